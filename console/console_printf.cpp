@@ -1,0 +1,2 @@
+#include "console/console.h"
+extern "C" void console_printf(const char*, ...) {}

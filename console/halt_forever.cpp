@@ -1,0 +1,2 @@
+#include "console/console.h"
+extern "C" void halt_forever() { for (;;) {} }

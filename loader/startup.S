@@ -1,0 +1,5 @@
+	.section .startup, "ax"
+	.globl startup
+startup:
+	j boot_kernel
+	nop
