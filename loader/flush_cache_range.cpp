@@ -1,2 +1,20 @@
 #include "loader/boot.h"
-extern "C" void flush_cache_range(uint32_t, uint32_t) {}
+#include "loader/board/cache_ops.h"
+#include "loader/memory_map.h"
+
+// Tested after each line, so the line holding the last byte is included and
+// at least one line is always done. No sync: the console output that follows
+// is uncached and the jump comes after it.
+extern "C" void flush_cache_range(uint32_t start, uint32_t size) {
+    constexpr uint32_t line_mask = ~(memory_map::cache_line_size - 1);
+    uint32_t line = start & line_mask;
+    const uint32_t last = (start + size - 1) & line_mask;
+    for (;;) {
+        board_cache::hit_writeback_invalidate_d(line);
+        board_cache::hit_invalidate_i(line);
+        if (line == last) {
+            return;
+        }
+        line += memory_map::cache_line_size;
+    }
+}

@@ -1,3 +1,9 @@
-#include "loader/boot.h"
 #include "console/console.h"
-extern "C" void halt_system() { halt_forever(); }
+#include "loader/boot.h"
+#include "loader/messages.h"
+
+// Interrupts have been off since start-up, so only a reset leaves the loop.
+extern "C" void halt_system() {
+    console_printf(messages::system_halted);
+    halt_forever();
+}

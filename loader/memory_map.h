@@ -7,12 +7,19 @@
 // that the image's link step defines (image/loader.ld), declared at the end.
 #pragma once
 
+// The few numbers that start-up's assembly needs as well.
+#define MEMORY_MAP_LOADER_LINK_ADDRESS 0x81800000
+#define MEMORY_MAP_CACHE_LINE_SIZE 32
+#define MEMORY_MAP_STACK_ENTRY_GAP 16
+
+#ifndef __ASSEMBLER__
+
 #include <stdint.h>
 
 namespace memory_map {
 
 // Where the raw loader image is linked to run, and where start-up copies it.
-constexpr uint32_t loader_link_address = 0x81800000u;
+constexpr uint32_t loader_link_address = MEMORY_MAP_LOADER_LINK_ADDRESS;
 
 // Where the boot firmware loads the boot image, and where the kernel image is
 // decoded to and entered.
@@ -33,12 +40,12 @@ constexpr uint32_t uart_lsr_offset = 0x14;  // line status register, 32-bit load
 constexpr uint32_t lsr_thr_empty = 0x20;    // LSR bit: transmit holding register empty
 
 // Line size of both cache passes; fixed, not read from the processor.
-constexpr uint32_t cache_line_size = 32;
+constexpr uint32_t cache_line_size = MEMORY_MAP_CACHE_LINE_SIZE;
 
 // Regions behind the raw loader image.
 constexpr uint32_t globals_size = 32;       // eight 32-bit words
 constexpr uint32_t stack_size = 8 * 1024;
-constexpr uint32_t stack_entry_gap = 16;    // sp starts this far below stack_top; never written
+constexpr uint32_t stack_entry_gap = MEMORY_MAP_STACK_ENTRY_GAP;  // sp starts this far below stack_top; never written
 
 // The probability table in the decoder workspace: 1846 fixed cells, then 768
 // cells for each of the 1 << (lc + lp) literal coders, 32 bits a cell.
@@ -82,3 +89,5 @@ extern uint8_t loader_image_end[];
 extern uint8_t globals_end[];
 extern uint8_t stack_top[];
 }
+
+#endif  // __ASSEMBLER__

@@ -1,5 +1,0 @@
-	.section .startup, "ax"
-	.globl startup
-startup:
-	j boot_kernel
-	nop
