@@ -1,0 +1,115 @@
+#include "tests/boot/boot_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace boot_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path work_dir() {
+    fs::path dir = fs::path(BOOT_TEST_WORK_DIR);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void write_file(const fs::path& path, const bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+built_image run_mkbootimage(const std::string& name, const fs::path& input,
+                            const std::vector<std::string>& options) {
+    const fs::path image = work_dir() / (name + ".boot.elf");
+    const fs::path loader = work_dir() / (name + ".loader.elf");
+    std::string command = quoted(MKBOOTIMAGE_PATH);
+    for (const auto& option : options) command += " " + quoted(option);
+    command += " --loader-elf " + quoted(loader.string()) + " " + quoted(input.string()) + " " +
+               quoted(image.string());
+    const int status = std::system(command.c_str());
+    if (status != 0) throw std::runtime_error("mkbootimage failed: " + command);
+
+    built_image built;
+    built.boot_image_path = image.string();
+    built.boot_image = board::read_elf(image.string());
+    built.loader = board::read_elf(loader.string());
+    built.raw_size = static_cast<uint32_t>(built.boot_image.segments.at(0).bytes.size());
+    return built;
+}
+
+}  // namespace
+
+uint32_t built_image::symbol(const std::string& name) const {
+    const auto found = loader.symbols.find(name);
+    if (found == loader.symbols.end()) throw std::runtime_error("loader has no symbol " + name);
+    return found->second;
+}
+
+built_image build_from_kernel(const std::string& name, const bytes& kernel,
+                              const std::vector<std::string>& options) {
+    const fs::path input = work_dir() / (name + ".kernel");
+    write_file(input, kernel);
+    return run_mkbootimage(name, input, options);
+}
+
+built_image build_from_stream(const std::string& name, const bytes& stream) {
+    const fs::path input = work_dir() / (name + ".lzma");
+    write_file(input, stream);
+    return run_mkbootimage(name, input, {"--stream", "--no-check"});
+}
+
+bytes compress(const std::string& name, const bytes& kernel, const std::vector<std::string>& options) {
+    const built_image built = build_from_kernel(name + ".compress", kernel, options);
+    const bytes& raw = built.loader.segments.at(0).bytes;
+    const uint32_t base = built.loader.segments.at(0).vaddr;
+    const uint32_t start = built.symbol("compressed_stream_start") - base;
+    const uint32_t end = built.symbol("compressed_stream_end") - base;
+    return bytes(raw.begin() + start, raw.begin() + end);
+}
+
+bytes kernel_like(size_t size, uint32_t seed) {
+    bytes data(size);
+    std::mt19937 random(seed);
+    size_t at = 0;
+    // Like a kernel image: it begins with 256 zero words.
+    for (; at < size && at < 1024; ++at) data[at] = 0;
+    while (at < size) {
+        const size_t run = std::min<size_t>(size - at, 64 + random() % 4096);
+        switch (random() % 4) {
+        case 0:  // instruction-like words from a small vocabulary
+            for (size_t i = 0; i < run; i += 4) {
+                const uint32_t word = 0x24000000u | ((random() % 32) << 16) | (random() % 64);
+                for (size_t b = 0; b < 4 && at + i + b < size; ++b) data[at + i + b] = uint8_t(word >> (24 - 8 * b));
+            }
+            break;
+        case 1:  // text
+            for (size_t i = 0; i < run; ++i) data[at + i] = uint8_t("kernel loader text "[random() % 19]);
+            break;
+        case 2:  // a repeat of something earlier
+            for (size_t i = 0; i < run; ++i) data[at + i] = at >= 1024 ? data[at + i - 1024] : 0;
+            break;
+        default:  // poorly compressible
+            for (size_t i = 0; i < run; ++i) data[at + i] = uint8_t(random());
+            break;
+        }
+        at += run;
+    }
+    return data;
+}
+
+void set_header_size(bytes& stream, uint64_t size) {
+    for (int i = 0; i < 8; ++i) stream.at(5 + i) = uint8_t(size >> (8 * i));
+}
+
+}  // namespace boot_test
