@@ -29,7 +29,8 @@ void split_properties(uint32_t properties);
 
 }  // extern "C"
 
-// The property test: header byte 0 read back as an unsigned byte.
+// The property test: header byte 0 read back as an unsigned byte. (MIPS
+// char is signed: a char array would read 225-255 as negative and pass them.)
 inline bool properties_accepted(const uint8_t* header_bytes) {
     return header_bytes[0] < stream::properties_limit;
 }
