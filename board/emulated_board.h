@@ -25,14 +25,15 @@ struct uart_access {
 
 // What the core did that the CPU-state tests look at, recorded only for
 // code inside the ranges given to trace_range().
+// Each kind is named after its instruction's mnemonic.
 struct cpu_event {
-    enum kind_t { mtc0, mfc0, cache_op, sync, ehb, nop } kind;
+    enum kind_t { mtc0, mfc0, cache, sync, ehb, nop } kind;
     uint32_t pc;
     uint32_t cp0_register;  // mtc0/mfc0: register number (12 Status, 16 Config, ...)
     uint32_t cp0_select;    // mtc0/mfc0: select
-    uint32_t value;         // mtc0: the word written
-    uint32_t cache_op;      // cache_op: the operation (0x15 Hit_Writeback_Inv_D, 0x10 Hit_Invalidate_I)
-    uint32_t address;       // cache_op: the effective address
+    uint32_t value;         // mtc0: the word written; mfc0: the word read
+    uint32_t cache_op;      // cache: the operation (0x15 Hit_Writeback_Inv_D, 0x10 Hit_Invalidate_I)
+    uint32_t address;       // cache: the effective address
 };
 
 enum class stop_reason {
@@ -41,22 +42,29 @@ enum class stop_reason {
     handed_off,         // boot(): the loader jumped to the kernel load address
     instruction_limit,  // ran out of instructions: a hang
     fault,              // the emulator stopped on an error (bad fetch, unmapped access, ...)
+    stopped_at,         // boot(): execution reached options.stop_at
 };
 
 const char* to_string(stop_reason reason);
-
-struct run_result {
-    stop_reason reason;
-    uint32_t pc;            // where it stopped
-    uint64_t instructions;  // instructions executed in this run
-    std::string fault;      // for stop_reason::fault: what the emulator said
-};
 
 // The registers at a stop.
 struct register_file {
     std::array<uint32_t, 32> gpr;  // gpr[4..7] = a0-a3, gpr[29] = sp, gpr[31] = ra
     uint32_t pc;
     uint32_t status;               // CP0 Status
+};
+
+struct run_result {
+    stop_reason reason;
+    uint32_t pc;            // where it stopped; for a fault, the start of the block that faulted
+    uint64_t instructions;  // instructions executed in this run
+    std::string fault;      // for stop_reason::fault: what the emulator said
+    // boot(): whether the loader jumped to the kernel load address, and the
+    // state at the kernel's first instruction, before it ran; set too when
+    // options.run_kernel let the kernel run on to another stop.
+    bool handed_off = false;
+    uint64_t handoff_instructions = 0;  // instructions executed before the hand-off
+    register_file handoff_registers = {};
 };
 
 struct elf_file {
@@ -66,7 +74,12 @@ struct elf_file {
         std::vector<uint8_t> bytes;  // p_filesz bytes (p_memsz must equal it)
     };
     std::vector<segment> segments;            // the PT_LOAD segments
-    std::map<std::string, uint32_t> symbols;  // from .symtab, when there is one
+    // Named symbols of .symtab, when there is one, assembler-local labels
+    // included; a global definition wins over a local one of the same name.
+    std::map<std::string, uint32_t> symbols;
+    // st_size of those symbols that have one (functions with a .size), so
+    // that a routine's extent need not be guessed from the next label.
+    std::map<std::string, uint32_t> symbol_sizes;
 };
 
 // Reads a big-endian ELF32 MIPS file; throws std::runtime_error with a
@@ -74,6 +87,8 @@ struct elf_file {
 elf_file read_elf(const std::string& path);
 
 struct boot_options {
+    // Instructions are counted a block at a time: a run stops before the
+    // first block that would take it past the limit, so it never exceeds it.
     uint64_t max_instructions = 4'000'000'000ull;
     // Keep running the kernel image after the hand-off (until it halts or the
     // limit), as the run-bootimage tool does for a sample kernel; otherwise
@@ -81,6 +96,9 @@ struct boot_options {
     bool run_kernel = false;
     // CP0 Status the firmware leaves (the board writes it before the entry).
     uint32_t initial_status = 0x00400004;  // BEV and ERL set, as after reset
+    // When not 0: stop as execution reaches this address, before the
+    // instruction there runs (stop_reason::stopped_at).
+    uint32_t stop_at = 0;
 };
 
 class emulated_board {
@@ -100,7 +118,8 @@ public:
 
     uint32_t ram_size() const;
 
-    // Memory, at CPU addresses. Words are big-endian.
+    // Memory, at CPU addresses. Words are big-endian. A range that is not
+    // RAM through kseg0 or kseg1 throws std::out_of_range.
     void write_memory(uint32_t address, const void* data, size_t size);
     void read_memory(uint32_t address, void* data, size_t size) const;
     std::vector<uint8_t> read_memory(uint32_t address, size_t size) const;
@@ -117,7 +136,9 @@ public:
 
     // Calls a function with the o32 convention: the first four words in
     // a0-a3, the rest on the stack above the 16-byte argument area; ra is
-    // return_sentinel. Runs until it returns, halts, faults or hits the limit.
+    // return_sentinel, t9 the function's address, sp `stack_pointer` or,
+    // when that is 0, default_call_stack(). Runs until it returns, halts,
+    // faults or hits the limit.
     run_result call(const std::string& function, const std::vector<uint32_t>& args = {},
                     uint64_t max_instructions = 100'000'000ull);
     run_result call_address(uint32_t address, const std::vector<uint32_t>& args = {},
@@ -125,9 +146,12 @@ public:
     uint32_t return_value() const;  // v0 after the last run
 
     // Boots a boot image as the boot firmware does: its one PT_LOAD segment
-    // at its address, a0-a3 set, a jump to the entry. Stops at the hand-off
-    // (a jump from the loader to the kernel load address), a halt, a fault or
-    // the limit.
+    // at its address, a0-a3 set, CP0 Status set to options.initial_status
+    // (the other registers keep their values), a jump to the entry. Stops at
+    // the hand-off (the first arrival at the kernel load address from code
+    // at or above the loader's link address), a halt, a fault, options.stop_at
+    // or the limit. Throws std::runtime_error for an image without exactly
+    // one loadable segment.
     run_result boot(const std::string& boot_image_path, const std::array<uint32_t, 4>& boot_args,
                     const boot_options& options = {});
     // The same for an ELF already read, entered at `entry_override` when not 0
@@ -159,7 +183,11 @@ public:
     // Highest and lowest stack addresses written during runs, for the
     // high-water mark: records stores into [begin, end) only.
     void watch_stores(uint32_t begin, uint32_t end);
-    struct store_record { uint32_t pc; uint32_t address; uint32_t width; };
+    struct store_record {
+        uint32_t pc;  // the start of the block that holds the store
+        uint32_t address;
+        uint32_t width;
+    };
     const std::vector<store_record>& watched_stores() const;
 
 private:

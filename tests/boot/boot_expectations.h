@@ -28,7 +28,7 @@ inline uint32_t global_word(const board::emulated_board& board, const built_imag
     return board.read_word(image.symbol("loader_globals") + offset);
 }
 
-// [first, end) of a routine of the loader: up to the next symbol above it.
+// [first, end) of a routine of the loader, by its symbol's size.
 struct code_range {
     uint32_t begin;
     uint32_t end;
@@ -36,11 +36,7 @@ struct code_range {
 
 inline code_range routine_range(const built_image& image, const std::string& name) {
     const uint32_t begin = image.symbol(name);
-    uint32_t end = 0xFFFFFFFFu;
-    for (const auto& [other, value] : image.loader.symbols) {
-        if (value > begin && value < end) end = value;
-    }
-    return {begin, end};
+    return {begin, begin + image.loader.symbol_sizes.at(name)};
 }
 
 inline std::vector<board::cpu_event> events_in(const board::emulated_board& board, code_range range) {

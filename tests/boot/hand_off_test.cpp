@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "tests/boot/boot_expectations.h"
 
 namespace boot_test {
@@ -58,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(hand_off_case{{0, 0, 0, 0}, 0x00400004},
                       hand_off_case{{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0x00400004},
                       hand_off_case{{0x80060000, 0xDEADBEEF, 0x00000001, 0x7FFFFFFF}, 0x0040FF01},
-                      hand_off_case{{0x12345678, 0x9ABCDEF0, 0x0F0F0F0F, 0xF0F0F0F0}, 0x00000000}));
+                      hand_off_case{{0x12345678, 0x9ABCDEF0, 0x0F0F0F0F, 0xF0F0F0F0}, 0x00000000}),
+    [](const ::testing::TestParamInfo<hand_off_case>& info) {
+        char name[64];
+        std::snprintf(name, sizeof name, "a0_%08x_status_%08x", info.param.boot_args[0], info.param.firmware_status);
+        return std::string(name);
+    });
 
 // The sample kernel the project builds, run past the hand-off: what it
 // prints is what it was given.

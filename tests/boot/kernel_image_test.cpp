@@ -42,10 +42,10 @@ TEST_P(kernel_image, is_decoded_and_flushed_line_by_line_through_its_last_byte) 
         const uint32_t address = memory_map::kernel_load_address + line * memory_map::cache_line_size;
         const auto& data = events[2 * line];
         const auto& instruction = events[2 * line + 1];
-        ASSERT_EQ(data.kind, board::cpu_event::cache_op);
+        ASSERT_EQ(data.kind, board::cpu_event::cache);
         EXPECT_EQ(data.cache_op, 0x15u);
         EXPECT_EQ(data.address, address);
-        ASSERT_EQ(instruction.kind, board::cpu_event::cache_op);
+        ASSERT_EQ(instruction.kind, board::cpu_event::cache);
         EXPECT_EQ(instruction.cache_op, 0x10u);
         EXPECT_EQ(instruction.address, address);
     }

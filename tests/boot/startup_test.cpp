@@ -86,7 +86,7 @@ TEST_F(startup, from_the_load_address_copies_flushes_and_syncs) {
     // Every line of the copy, data cache first, end exclusive; then one sync.
     std::vector<board::cpu_event> cache_and_sync;
     for (const auto& event : board.cpu_events()) {
-        if (event.kind == board::cpu_event::cache_op || event.kind == board::cpu_event::sync) cache_and_sync.push_back(event);
+        if (event.kind == board::cpu_event::cache || event.kind == board::cpu_event::sync) cache_and_sync.push_back(event);
     }
     const uint32_t lines = (image_end() - memory_map::loader_link_address) / memory_map::cache_line_size;
     ASSERT_EQ(cache_and_sync.size(), 2u * lines + 1);
@@ -122,7 +122,7 @@ TEST_F(startup, at_the_link_address_moves_nothing) {
 
     expect_coprocessor_setup(board.cpu_events(), options.initial_status);
     for (const auto& event : board.cpu_events()) {
-        EXPECT_NE(event.kind, board::cpu_event::cache_op);
+        EXPECT_NE(event.kind, board::cpu_event::cache);
         EXPECT_NE(event.kind, board::cpu_event::sync);
     }
     EXPECT_EQ(board.read_memory(memory_map::kernel_load_address, 0x1000), bytes(0x1000, 0x77));

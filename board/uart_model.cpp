@@ -1,0 +1,44 @@
+#include "board/uart_model.h"
+
+#include <unistd.h>
+
+#include "loader/memory_map.h"
+
+namespace board {
+
+uint32_t uart_model::load(uint32_t offset, uint32_t width) {
+    uint32_t value = 0;
+    if (offset == memory_map::uart_lsr_offset) {
+        if (busy_left_ > 0) {
+            --busy_left_;
+            value = busy_status_;
+        } else {
+            value = idle_status_;
+        }
+    }
+    log_.push_back({false, offset, width, value});
+    return value;
+}
+
+void uart_model::store(uint32_t offset, uint32_t width, uint32_t value) {
+    log_.push_back({true, offset, width, value});
+    if (offset != memory_map::uart_thr_offset) {
+        return;
+    }
+    const char character = static_cast<char>(value & 0xFF);
+    output_.push_back(character);
+    busy_left_ = busy_reads_;
+    if (echo_fd_ >= 0) {
+        // A terminal shows the byte as it goes out; a closed pipe is no
+        // reason to stop the board.
+        [[maybe_unused]] ssize_t written = write(echo_fd_, &character, 1);
+    }
+}
+
+void uart_model::clear() {
+    log_.clear();
+    output_.clear();
+    busy_left_ = 0;
+}
+
+}  // namespace board
