@@ -1,4 +1,540 @@
+// The LZMA decoder's portable core: probability model, range decoder and
+// symbol loop, in one pass from the range-coded data to the output, which is
+// also the dictionary.
+//
+// Built freestanding for the target (no .rodata, no calls, no jump tables)
+// and for the host. Every primitive is expanded in place in the symbol loop,
+// so that the range decoder's four words stay in registers. A primitive that
+// finds the input used up returns false and its caller gives up at once,
+// before anything more is read, written or stored; the compiler folds these
+// returns into one branch to the end, off the paths that decode.
+
 #include "loader/lzma_decoder.h"
+
+#include "loader/memory_map.h"
+
+#define LZMA_INLINE [[gnu::always_inline]] inline
+
 namespace lzma {
-decode_result decode(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) { return data_error; }
+namespace {
+
+// ===========================================================================
+// Probability model
+// ===========================================================================
+
+// A cell holds the probability, out of 2048, that the next bit is 0.
+constexpr uint32_t probability_bits = 11;
+constexpr uint32_t probability_scale = 1u << probability_bits;
+constexpr uint32_t probability_start = probability_scale / 2;  // 0x400: even odds
+// Each bit moves its cell 1/32 of the way towards the value decoded.
+constexpr uint32_t adaptation_shift = 5;
+// p + ((2048 - p) >> 5) equals p - ((p - 2017) >> 5) with an arithmetic
+// shift, for every p; the second form needs no 2048 in a register.
+constexpr int32_t zero_update_offset = probability_scale - (1u << adaptation_shift) + 1;
+
+constexpr uint32_t state_count = 12;
+// Cells indexed by pos_state leave room for pb 4, the most there can be.
+constexpr uint32_t pos_states_max = 16;
+
+// The groups, by first cell: together the 1846 fixed cells. The literal
+// coders follow them.
+constexpr uint32_t match_flags = 0;        // literal (0) or not (1), by lzma_state and pos_state
+constexpr uint32_t rep_flags = 192;        // new match (0) or repeat (1), by lzma_state
+constexpr uint32_t rep_g0_flags = 204;     // repeat of rep0 (0) or of rep1 to rep3 (1)
+constexpr uint32_t rep_g1_flags = 216;     // repeat of rep1 (0) or of rep2 / rep3 (1)
+constexpr uint32_t rep_g2_flags = 228;     // repeat of rep2 (0) or of rep3 (1)
+constexpr uint32_t rep0_long_flags = 240;  // one-byte repeat (0) or rep0 with a length (1)
+constexpr uint32_t slot_trees = 432;       // 6-bit distance slot, one tree per length class
+constexpr uint32_t distance_trees = 688;   // reverse trees of the low bits of slots 4 to 13
+constexpr uint32_t align_tree = 802;       // 4-bit reverse tree: the low bits of slots 14 to 63
+constexpr uint32_t match_length_coder = 818;
+constexpr uint32_t rep_length_coder = 1332;
+constexpr uint32_t literal_coders = 1846;
+
+// Within a length coder: two choices, 16 low and 16 middle 3-bit trees (one
+// per pos_state) and one 8-bit high tree that all pos_states share.
+constexpr uint32_t length_choice = 0;
+constexpr uint32_t length_choice_2 = 1;
+constexpr uint32_t length_low_trees = 2;
+constexpr uint32_t length_mid_trees = 130;
+constexpr uint32_t length_high_tree = 258;
+constexpr uint32_t length_coder_cells = 514;
+constexpr uint32_t length_tree_bits = 3;
+constexpr uint32_t length_high_bits = 8;
+constexpr uint32_t length_tree_values = 1u << length_tree_bits;
+
+// Within a literal coder: the plain 8-bit tree, then the cells for a match
+// bit of 0 and those for a match bit of 1, node m at 0x100 + 0x100 * bit + m.
+constexpr uint32_t literal_bits = 8;
+constexpr uint32_t literal_matched_cells = 0x100;
+
+constexpr uint32_t slot_tree_bits = 6;
+constexpr uint32_t slot_tree_cells = 1u << slot_tree_bits;
+constexpr uint32_t length_classes = 4;  // the slot tree is picked by min(length value, 3)
+constexpr uint32_t first_tree_slot = 4;
+constexpr uint32_t first_direct_slot = 14;
+constexpr uint32_t align_bits = 4;
+
+constexpr uint32_t match_length_min = 2;
+
+static_assert(rep_flags == match_flags + state_count * pos_states_max, "cell layout");
+static_assert(rep_g0_flags == rep_flags + state_count, "cell layout");
+static_assert(rep_g1_flags == rep_g0_flags + state_count, "cell layout");
+static_assert(rep_g2_flags == rep_g1_flags + state_count, "cell layout");
+static_assert(rep0_long_flags == rep_g2_flags + state_count, "cell layout");
+static_assert(slot_trees == rep0_long_flags + state_count * pos_states_max, "cell layout");
+static_assert(distance_trees == slot_trees + length_classes * slot_tree_cells, "cell layout");
+// Slots 4 to 13 take 1, 1, 3, 3, 7, 7, 15, 15, 31 and 31 cells.
+static_assert(align_tree == distance_trees + 114, "cell layout");
+static_assert(match_length_coder == align_tree + (1u << align_bits), "cell layout");
+static_assert(length_high_tree + (1u << length_high_bits) == length_coder_cells, "cell layout");
+static_assert(rep_length_coder == match_length_coder + length_coder_cells, "cell layout");
+static_assert(literal_coders == rep_length_coder + length_coder_cells, "cell layout");
+static_assert(literal_coders == memory_map::fixed_probability_cells, "cell layout");
+static_assert(memory_map::literal_coder_cells == 3 * literal_matched_cells, "cell layout");
+
+// Every cell, read later or not, starts at even odds; exactly `count` words.
+LZMA_INLINE void fill_probabilities(uint32_t* probabilities, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        probabilities[i] = probability_start;
+    }
 }
+
+// ===========================================================================
+// Range decoder
+// ===========================================================================
+
+constexpr uint32_t range_top_bits = 24;  // a range below 1 << 24 takes one more input byte
+constexpr uint32_t rc_init_bytes = 5;
+
+struct range_decoder {
+    const uint8_t* rc_position;  // next unread input byte; nothing at or behind rc_end is read
+    const uint8_t* rc_end;       // one past the last input byte
+    uint32_t rc_range;
+    uint32_t rc_code;
+};
+
+// Takes the first five bytes. The first is shifted out again by the others,
+// so its value is neither tested nor of any effect.
+LZMA_INLINE bool rc_init(range_decoder& rc, const uint8_t* input, uint32_t input_size) {
+    rc.rc_end = input + input_size;
+    rc.rc_position = input;
+    rc.rc_code = 0;
+    for (uint32_t i = 0; i < rc_init_bytes; ++i) {
+        if (rc.rc_position == rc.rc_end) {
+            return false;
+        }
+        rc.rc_code = (rc.rc_code << 8) | *rc.rc_position++;
+    }
+    rc.rc_range = 0xFFFFFFFFu;
+    return true;
+}
+
+// One step is always enough: after any bit the range is at least 1 << 17.
+// Tested as a shift and a branch on zero: a compare with 1 << 24 needs the
+// constant in a register, which the literal loop cannot spare. The shift
+// path is kept out of line (without the hint the loop grows by 0.4
+// instructions per byte on MIPS).
+LZMA_INLINE bool rc_normalize(range_decoder& rc) {
+    if (__builtin_expect((rc.rc_range >> range_top_bits) != 0, 1)) {
+        return true;
+    }
+    if (rc.rc_position == rc.rc_end) {
+        return false;
+    }
+    rc.rc_range <<= 8;
+    rc.rc_code = (rc.rc_code << 8) | *rc.rc_position++;
+    return true;
+}
+
+// Decodes one bit with `cell`, updates the cell and appends the bit to
+// `symbol`: symbol becomes 2 * symbol + bit * `one`. Flags start from a
+// symbol of 0 and so get the bit itself. Tree walks keep their node as a byte
+// offset (one = 4), which leaves the cell's address one addition away.
+// Appending in each branch, rather than returning the bit, keeps the bit out
+// of a register: two instructions less per bit on MIPS.
+template <uint32_t one = 1>
+LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symbol) {
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        symbol = symbol << 1;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        symbol = (symbol << 1) + one;
+    }
+    return true;
+}
+
+// `count` (1 or more) bits of even odds, most significant first.
+LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t& value) {
+    uint32_t result = 0;
+    do {
+        if (!rc_normalize(rc)) {
+            return false;
+        }
+        rc.rc_range >>= 1;
+        uint32_t bit = 0;
+        if (rc.rc_code >= rc.rc_range) {
+            rc.rc_code -= rc.rc_range;
+            bit = 1;
+        }
+        result = (result << 1) | bit;
+    } while (--count != 0);
+    value = result;
+    return true;
+}
+
+constexpr uint32_t node_size = sizeof(uint32_t);  // tree nodes are walked as byte offsets
+
+LZMA_INLINE uint32_t& node_cell(uint32_t* tree, uint32_t node_offset) {
+    return *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(tree) + node_offset);
+}
+
+// A tree of `bits` levels from node 1, the first bit most significant.
+// Unrolled: the 8-bit walk of a literal runs a quarter of all bits.
+LZMA_INLINE bool bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+    uint32_t node = node_size;
+#pragma GCC unroll 8
+    for (uint32_t i = 0; i < bits; ++i) {
+        if (!rc_decode_bit<node_size>(rc, node_cell(tree, node), node)) {
+            return false;
+        }
+    }
+    value = node / node_size - (1u << bits);
+    return true;
+}
+
+// The same walk, but the first bit decoded is the least significant.
+LZMA_INLINE bool reverse_bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+    uint32_t node = node_size;
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < bits; ++i) {
+        if (!rc_decode_bit<node_size>(rc, node_cell(tree, node), node)) {
+            return false;
+        }
+        result |= ((node / node_size) & 1) << i;
+    }
+    value = result;
+    return true;
+}
+
+// Input that ends where a normalisation would need one more byte is short,
+// though every symbol is decoded; that byte itself is not read.
+LZMA_INLINE bool rc_final_check(const range_decoder& rc) {
+    return !((rc.rc_range >> range_top_bits) == 0 && rc.rc_position == rc.rc_end);
+}
+
+// ===========================================================================
+// Literals
+// ===========================================================================
+
+// The coder of the next literal: ((output_position & literal_pos_mask) << lc)
+// + (previous_byte >> literal_shift), formed as one shift of the position's
+// low bits joined to the byte; `literal_select_mask` is literal_pos_mask << 8
+// with the byte's 8 bits. (The compiler multiplies by 768 with shifts; a mul
+// with the stride in a register saves 0.4 instructions per byte on MIPS but
+// needs an asm barrier to keep the constant from being folded: not done.)
+LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t output_position, uint32_t previous_byte,
+                                    uint32_t literal_select_mask, uint32_t literal_shift) {
+    const uint32_t coder_number = (((output_position << 8) | previous_byte) & literal_select_mask) >> literal_shift;
+    return literal_base + memory_map::literal_coder_cells * coder_number;
+}
+
+// While every bit so far equals the match byte's bit at the same place, the
+// matched cells of that bit serve; after the first difference, the plain
+// tree. Gives the byte's final node, 0x100 to 0x1FF. (One unrolled loop with
+// a mask that drops the matched offset at the first difference was tried:
+// no fewer instructions, and harder to follow.)
+LZMA_INLINE bool matched_literal_decode(range_decoder& rc, uint32_t* coder, uint32_t match_byte, uint32_t& value) {
+    constexpr uint32_t matched_offset = literal_matched_cells * node_size;
+    constexpr uint32_t byte_end = (1u << literal_bits) * node_size;
+    // The match bit, scaled to pick the matched half, one place left per bit.
+    uint32_t match_bits = match_byte * node_size;
+    uint32_t node = node_size;
+    do {
+        match_bits <<= 1;
+        const uint32_t match_half = match_bits & matched_offset;
+        const uint32_t parent = node;
+        if (!rc_decode_bit<node_size>(rc, node_cell(coder, matched_offset + match_half + parent), node)) {
+            return false;
+        }
+        const uint32_t bit_half = (node - 2 * parent) * (matched_offset / node_size);
+        if (bit_half != match_half) {
+            while (node < byte_end) {
+                if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) {
+                    return false;
+                }
+            }
+            break;
+        }
+    } while (node < byte_end);
+    value = node / node_size;
+    return true;
+}
+
+// A literal takes a state below 4 to 0, 4 to 9 to 3 less, 10 and 11 to 6
+// less; each is worked out where the state's range is known.
+LZMA_INLINE uint32_t state_after_plain_literal(uint32_t state) { return state < 4 ? 0 : state - 3; }
+LZMA_INLINE uint32_t state_after_matched_literal(uint32_t state) { return state < 10 ? state - 3 : state - 6; }
+
+// ===========================================================================
+// Lengths
+// ===========================================================================
+
+// The length value, 0 to 271: the match length less 2.
+LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_state, uint32_t& value) {
+    uint32_t choice = 0;
+    if (!rc_decode_bit(rc, coder[length_choice], choice)) {
+        return false;
+    }
+    if (choice == 0) {
+        return bit_tree_decode(rc, coder + length_low_trees + pos_state * length_tree_values, length_tree_bits,
+                               value);
+    }
+    choice = 0;
+    if (!rc_decode_bit(rc, coder[length_choice_2], choice)) {
+        return false;
+    }
+    uint32_t tree_value;
+    if (choice == 0) {
+        if (!bit_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
+                             tree_value)) {
+            return false;
+        }
+        value = length_tree_values + tree_value;
+        return true;
+    }
+    if (!bit_tree_decode(rc, coder + length_high_tree, length_high_bits, tree_value)) {
+        return false;
+    }
+    value = 2 * length_tree_values + tree_value;
+    return true;
+}
+
+// ===========================================================================
+// Matches and repeats
+// ===========================================================================
+
+constexpr uint32_t first_match_state = 7;  // states from 7 on follow a match or repeat
+
+LZMA_INLINE uint32_t state_after_match(uint32_t state) { return state < first_match_state ? 7 : 10; }
+LZMA_INLINE uint32_t state_after_rep(uint32_t state) { return state < first_match_state ? 8 : 11; }
+LZMA_INLINE uint32_t state_after_short_rep(uint32_t state) { return state < first_match_state ? 9 : 11; }
+
+// The distance of a new match, 0 to 0xFFFFFFFF, from its slot and the bits
+// behind it; the bits added never overlap the slot's base.
+LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uint32_t length_value,
+                                 uint32_t& distance) {
+    const uint32_t length_class = length_value < length_classes - 1 ? length_value : length_classes - 1;
+    uint32_t slot;
+    if (!bit_tree_decode(rc, probabilities + slot_trees + length_class * slot_tree_cells, slot_tree_bits, slot)) {
+        return false;
+    }
+    if (slot < first_tree_slot) {
+        distance = slot;
+        return true;
+    }
+    const uint32_t bits = (slot >> 1) - 1;
+    const uint32_t base = (2 | (slot & 1)) << bits;
+    uint32_t low;
+    if (slot < first_direct_slot) {
+        // Packed trees: node 0 of each is the last cell of the one before.
+        if (!reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, low)) {
+            return false;
+        }
+        distance = base + low;
+        return true;
+    }
+    uint32_t middle;
+    if (!rc_decode_direct_bits(rc, bits - align_bits, middle)) {
+        return false;
+    }
+    if (!reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, low)) {
+        return false;
+    }
+    distance = base + (middle << align_bits) + low;
+    return true;
+}
+
+// Copies `length` (1 or more) bytes from rep0 back, one at a time and upward,
+// each read after the one before it is written: a distance shorter than the
+// length repeats the last rep0 bytes. (Unrolled by 2 or 4 it takes about one
+// instruction per output byte less on MIPS; kept a plain loop.)
+LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
+    uint8_t* to = output + output_position;
+    const uint8_t* from = to - rep0;
+    do {
+        *to++ = *from++;
+    } while (--length != 0);
+}
+
+}  // namespace
+
+// ===========================================================================
+// The symbol loop
+// ===========================================================================
+
+decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output, uint32_t output_size,
+                     uint32_t lc, uint32_t lp, uint32_t pb, uint32_t* probabilities) {
+    // init_probabilities: the table and everything that depends only on lc,
+    // lp and pb, once.
+    const uint32_t pos_state_mask = (1u << pb) - 1;
+    const uint32_t literal_pos_mask = (1u << lp) - 1;
+    const uint32_t literal_shift = 8 - lc;
+    const uint32_t literal_select_mask = (literal_pos_mask << 8) | 0xFF;
+    fill_probabilities(probabilities, memory_map::probability_cells(lc, lp));
+    uint32_t* const literal_base = probabilities + literal_coders;
+    uint32_t* const match_length = probabilities + match_length_coder;
+    uint32_t* const rep_length = probabilities + rep_length_coder;
+
+    range_decoder rc;
+    if (!rc_init(rc, input, input_size)) {
+        return data_error;
+    }
+
+    // Every rep distance is 1 or has passed the distance test below, so it is
+    // at most output_position; the one exception is the start, with all four
+    // at 1 and nothing written. A state of 7 or more comes only after a match
+    // or repeat has written a byte, so a matched literal never meets it.
+    uint32_t output_position = 0;
+    uint32_t previous_byte = 0;
+    uint32_t lzma_state = 0;
+    uint32_t rep0 = 1;
+    uint32_t rep1 = 1;
+    uint32_t rep2 = 1;
+    uint32_t rep3 = 1;
+
+    while (output_position < output_size) {
+        const uint32_t pos_state = output_position & pos_state_mask;
+        uint32_t bit = 0;
+        if (!rc_decode_bit(rc, probabilities[match_flags + lzma_state * pos_states_max + pos_state], bit)) {
+            return data_error;
+        }
+
+        // ---- literal
+        if (bit == 0) {
+            uint32_t* const coder =
+                literal_coder(literal_base, output_position, previous_byte, literal_select_mask, literal_shift);
+            uint32_t node;
+            if (lzma_state < first_match_state) {
+                if (!bit_tree_decode(rc, coder, literal_bits, node)) {
+                    return data_error;
+                }
+                lzma_state = state_after_plain_literal(lzma_state);
+            } else {
+                if (!matched_literal_decode(rc, coder, output[output_position - rep0], node)) {
+                    return data_error;
+                }
+                lzma_state = state_after_matched_literal(lzma_state);
+            }
+            previous_byte = node & 0xFF;
+            output[output_position++] = static_cast<uint8_t>(previous_byte);
+            continue;
+        }
+
+        uint32_t length_value;
+        bit = 0;
+        if (!rc_decode_bit(rc, probabilities[rep_flags + lzma_state], bit)) {
+            return data_error;
+        }
+        if (bit == 0) {
+            // ---- new match: the history moves back one place
+            rep3 = rep2;
+            rep2 = rep1;
+            rep1 = rep0;
+            lzma_state = state_after_match(lzma_state);
+            if (!length_decode(rc, match_length, pos_state, length_value)) {
+                return data_error;
+            }
+            uint32_t distance;
+            if (!distance_decode(rc, probabilities, length_value, distance)) {
+                return data_error;
+            }
+            rep0 = distance + 1;
+            if (rep0 == 0) {
+                break;  // the end marker, distance 0xFFFFFFFF: nothing is written for it
+            }
+        } else {
+            bit = 0;
+            if (!rc_decode_bit(rc, probabilities[rep_g0_flags + lzma_state], bit)) {
+                return data_error;
+            }
+            if (bit == 0) {
+                bit = 0;
+                if (!rc_decode_bit(rc, probabilities[rep0_long_flags + lzma_state * pos_states_max + pos_state],
+                                   bit)) {
+                    return data_error;
+                }
+                if (bit == 0) {
+                    // ---- one-byte repeat: no length, no distance test, but
+                    // there must be a byte to repeat
+                    if (output_position == 0) {
+                        return data_error;
+                    }
+                    lzma_state = state_after_short_rep(lzma_state);
+                    previous_byte = output[output_position - rep0];
+                    output[output_position++] = static_cast<uint8_t>(previous_byte);
+                    continue;
+                }
+                // ---- repeat of rep0 with a length: the history stays
+            } else {
+                // ---- repeat of rep1, rep2 or rep3: it moves to rep0, those
+                // before it move back one place
+                bit = 0;
+                if (!rc_decode_bit(rc, probabilities[rep_g1_flags + lzma_state], bit)) {
+                    return data_error;
+                }
+                uint32_t distance;
+                if (bit == 0) {
+                    distance = rep1;
+                } else {
+                    bit = 0;
+                    if (!rc_decode_bit(rc, probabilities[rep_g2_flags + lzma_state], bit)) {
+                        return data_error;
+                    }
+                    if (bit == 0) {
+                        distance = rep2;
+                    } else {
+                        distance = rep3;
+                        rep3 = rep2;
+                    }
+                    rep2 = rep1;
+                }
+                rep1 = rep0;
+                rep0 = distance;
+            }
+            lzma_state = state_after_rep(lzma_state);
+            if (!length_decode(rc, rep_length, pos_state, length_value)) {
+                return data_error;
+            }
+        }
+
+        // ---- the copy of a new match or a repeat with a length: never from
+        // before the first output byte (a rep0 with its top bit set fails as
+        // well), and cut at the output size without a report
+        if (rep0 > output_position) {
+            return data_error;
+        }
+        uint32_t length = length_value + match_length_min;
+        const uint32_t room = output_size - output_position;
+        if (length > room) {
+            length = room;
+        }
+        copy_match(output, output_position, rep0, length);
+        output_position += length;
+        previous_byte = output[output_position - 1];
+    }
+
+    return rc_final_check(rc) ? decode_ok : data_error;
+}
+
+}  // namespace lzma

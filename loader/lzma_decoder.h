@@ -12,16 +12,21 @@ namespace lzma {
 
 enum decode_result : uint32_t {
     decode_ok = 0,
-    // Input used up where a byte is needed, a distance beyond the bytes
-    // written, or a one-byte repeat before any output.
+    // The one failure, with three causes: the input used up where a byte is
+    // needed (or where the final check would need one), a distance beyond
+    // the bytes written, or a one-byte repeat before any output.
     data_error = 1,
 };
 
-// Decodes `input_size` bytes of range-coded data (the stream behind its
-// 13-byte header) into `output` until `output_size` bytes are written or an
-// end marker is met. Reads nothing at or behind input + input_size, writes
-// only output bytes 0 to output_size - 1 and the probability table, whose
-// 1846 + (0x300 << (lc + lp)) cells start at `probabilities`.
+// Fills the 1846 + (0x300 << (lc + lp)) cells at `probabilities` with even
+// odds, then decodes `input_size` bytes of range-coded data (the stream
+// behind its 13-byte header) into `output` until `output_size` bytes are
+// written or an end marker is met; a match that would run past the output
+// size is cut there. The first data byte may have any value. Reads nothing
+// at or behind input + input_size, nor behind the last byte it needs;
+// writes only output bytes 0 to output_size - 1 and the table. After a
+// data_error the bytes already written stay. lc 0 to 8, lp and pb 0 to 4,
+// in any combination.
 decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output, uint32_t output_size,
                      uint32_t lc, uint32_t lp, uint32_t pb, uint32_t* probabilities);
 
@@ -30,5 +35,6 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
 // On the target: decodes the carried stream from stream_cursor /
 // stream_remaining into the kernel window at 0x80060000, kernel_size bytes,
 // with lc, lp and pb from the globals block and the table at stack_top
-// (stored into `probabilities`). Returns decode_ok or data_error.
+// (stored into `probabilities`). Moves neither stream_cursor nor
+// stream_remaining. Returns decode_ok or data_error.
 extern "C" uint32_t lzma_decode_buffer();
