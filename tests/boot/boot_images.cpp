@@ -8,15 +8,37 @@
 #include <random>
 #include <stdexcept>
 
+#include <stdlib.h>
+
 namespace boot_test {
 namespace {
 
 namespace fs = std::filesystem;
 
+// CTest runs each test in a process of its own, many at once: every process
+// gets its own folder, so that none reads another's half-built image, and
+// removes it when it ends.
+class scratch_folder {
+public:
+    scratch_folder() {
+        fs::create_directories(BOOT_TEST_WORK_DIR);
+        std::string pattern = (fs::path(BOOT_TEST_WORK_DIR) / "boot-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+        path_ = pattern;
+    }
+    ~scratch_folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 fs::path work_dir() {
-    fs::path dir = fs::path(BOOT_TEST_WORK_DIR);
-    fs::create_directories(dir);
-    return dir;
+    static const scratch_folder folder;
+    return folder.path();
 }
 
 void write_file(const fs::path& path, const bytes& data) {

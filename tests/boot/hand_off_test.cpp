@@ -18,26 +18,26 @@ struct hand_off_case {
 
 class hand_off : public ::testing::TestWithParam<hand_off_case> {
 protected:
-    static void SetUpTestSuite() { image_ = new built_image(build_from_kernel("hand_off", kernel_like(777, 5))); }
-    static void TearDownTestSuite() { delete image_; }
-    static built_image* image_;
+    static const built_image& image() {
+        static const built_image built = build_from_kernel("hand_off", kernel_like(777, 5));
+        return built;
+    }
 };
-built_image* hand_off::image_ = nullptr;
 
 TEST_P(hand_off, passes_the_boot_arguments_and_the_start_up_state) {
     const hand_off_case c = GetParam();
     board::emulated_board board;
-    const code_range startup = routine_range(*image_, "startup");
+    const code_range startup = routine_range(image(), "startup");
     board.trace_range(startup.begin - load_to_link_distance, startup.end - load_to_link_distance);
     board::boot_options options;
     options.initial_status = c.firmware_status;
-    const auto result = board.boot(image_->boot_image_path, c.boot_args, options);
+    const auto result = board.boot(image().boot_image_path, c.boot_args, options);
 
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     const auto registers = board.registers();
     EXPECT_EQ(registers.pc, memory_map::kernel_load_address);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(registers.gpr[4 + i], c.boot_args[i]) << "a" << i;
-    EXPECT_EQ(registers.gpr[29], image_->symbol("stack_top") - memory_map::stack_entry_gap);
+    EXPECT_EQ(registers.gpr[29], image().symbol("stack_top") - memory_map::stack_entry_gap);
 
     // CU0 set; IE, EXL, ERL and KSU clear; every other bit as the firmware left it.
     EXPECT_EQ(registers.status & 0x1000001Fu, 0x10000000u);

@@ -50,16 +50,15 @@ struct stopped_at_boot_kernel {
 
 class startup : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { image_ = new built_image(build_from_kernel("startup", kernel_like(3001, 9))); }
-    static void TearDownTestSuite() { delete image_; }
-    static const built_image& image() { return *image_; }
+    // Built on first use, inside a test, so that a failure fails that test.
+    static const built_image& image() {
+        static const built_image built = build_from_kernel("startup", kernel_like(3001, 9));
+        return built;
+    }
 
     uint32_t globals() const { return image().symbol("loader_globals"); }
     uint32_t image_end() const { return image().symbol("loader_image_end"); }
-
-    static built_image* image_;
 };
-built_image* startup::image_ = nullptr;
 
 TEST_F(startup, from_the_load_address_copies_flushes_and_syncs) {
     board::emulated_board board;
