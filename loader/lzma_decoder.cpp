@@ -200,7 +200,7 @@ LZMA_INLINE uint32_t& node_cell(uint32_t* tree, uint32_t node_offset) {
 }
 
 // A tree of `bits` levels from node 1, the first bit most significant.
-// Unrolled: the 8-bit walk of a literal runs a quarter of all bits.
+// Unrolled: the 8-bit walk of plain literals takes more than half of all bits.
 LZMA_INLINE bool bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
     uint32_t node = node_size;
 #pragma GCC unroll 8

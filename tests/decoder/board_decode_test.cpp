@@ -24,7 +24,7 @@ namespace {
 // below the call stack at the top of the board's 64 MiB.
 constexpr uint32_t input_address = 0x83000000u;
 constexpr uint32_t canary_word = 0xDEADBEEFu;
-constexpr uint32_t output_guard = 4096;  // bytes behind the output checked untouched
+constexpr uint32_t output_guard = 4096;  // bytes in front of and behind the output checked untouched
 
 struct board_run {
     board::run_result run;
@@ -48,7 +48,8 @@ public:
         EXPECT_LT(memory_map::kernel_load_address + output_capacity + output_guard, memory_map::loader_link_address);
 
         board_.write_memory(input_address, stream.data(), stream.size());
-        board_.fill_memory(memory_map::kernel_load_address, output_capacity + output_guard, untouched);
+        board_.fill_memory(memory_map::kernel_load_address - output_guard, output_guard + output_capacity + output_guard,
+                           untouched);
         board_.fill_memory(stack_top_, table_bytes, 0);
         board_.write_word(stack_top_ + table_bytes, canary_word);
         set_global(globals_offset::stream_remaining, static_cast<uint32_t>(stream.size()));
@@ -72,9 +73,12 @@ public:
         // The decoder writes only output, table (and its own stack frame),
         // and moves neither of the stream's two words.
         EXPECT_EQ(board_.read_memory(input_address, stream.size()), stream);
-        const std::vector<uint8_t> behind =
-            board_.read_memory(memory_map::kernel_load_address + output_capacity, output_guard);
-        EXPECT_TRUE(std::all_of(behind.begin(), behind.end(), [](uint8_t b) { return b == untouched; }));
+        const auto untouched_bytes = [](const std::vector<uint8_t>& bytes) {
+            return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == untouched; });
+        };
+        EXPECT_TRUE(untouched_bytes(board_.read_memory(memory_map::kernel_load_address - output_guard, output_guard)));
+        EXPECT_TRUE(
+            untouched_bytes(board_.read_memory(memory_map::kernel_load_address + output_capacity, output_guard)));
         EXPECT_EQ(board_.read_word(stack_top_ + table_bytes), canary_word);
         EXPECT_EQ(global(globals_offset::stream_remaining), stream.size());
         EXPECT_EQ(global(globals_offset::stream_cursor), input_address);
@@ -97,6 +101,8 @@ struct board_case {
     properties p;
     std::vector<uint8_t> (*stream)(const properties&, uint32_t& kernel_size);
 };
+
+std::ostream& operator<<(std::ostream& out, const board_case& c) { return out << c.name; }
 
 std::vector<uint8_t> liblzma_text(const properties& p, uint32_t& kernel_size) {
     const std::vector<uint8_t> data = text_input(32 * 1024, 31);

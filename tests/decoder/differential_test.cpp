@@ -89,6 +89,8 @@ struct large_case {
     bool end_marker;
 };
 
+std::ostream& operator<<(std::ostream& out, const large_case& c) { return out << c.name; }
+
 class liblzma_large_test : public ::testing::TestWithParam<large_case> {};
 
 TEST_P(liblzma_large_test, round_trip) {

@@ -106,7 +106,8 @@ TEST(range_decoder, first_byte_changes_nothing) {
 }
 
 // rc_init needs five bytes whatever the output size; with a size of 0 it is
-// all that is read, and the range is still full for the final check.
+// all that is read, and the range is still full for the final check. Five
+// bytes 0xFF give an rc_code equal to rc_range, which is not refused.
 TEST(range_decoder, five_bytes_to_start) {
     const std::vector<uint8_t> five = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (size_t size = 0; size < 5; ++size) {

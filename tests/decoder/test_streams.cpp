@@ -18,6 +18,8 @@ std::string to_string(const properties& p) {
     return "lc" + std::to_string(p.lc) + "_lp" + std::to_string(p.lp) + "_pb" + std::to_string(p.pb);
 }
 
+std::ostream& operator<<(std::ostream& out, const properties& p) { return out << to_string(p); }
+
 std::vector<uint8_t> text_input(size_t size, uint32_t seed) {
     static const char* const words[] = {
         "the",    "kernel", "loader", "moves",  "itself", "to",     "its",   "link",   "address", "and",

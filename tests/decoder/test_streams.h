@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@ struct properties {
 };
 
 std::string to_string(const properties& p);
+// For test names and messages.
+std::ostream& operator<<(std::ostream& out, const properties& p);
 
 // Deterministic sample data.
 std::vector<uint8_t> text_input(size_t size, uint32_t seed);     // words, lines, punctuation
 std::vector<uint8_t> random_input(size_t size, uint32_t seed);   // incompressible
 std::vector<uint8_t> mips_code_input(size_t size, size_t skip);  // the cross toolchain's MIPS libraries
-// Pieces of the others, with repeats near and far (up to the whole size
+// Stretches of the others, with repeats near and far (up to the whole size
 // back), runs of one byte and short repeats at the last few distances.
 std::vector<uint8_t> mixed_input(size_t size, uint32_t seed);
 

@@ -14,6 +14,10 @@ struct wide_case {
     bool end_marker;
 };
 
+std::ostream& operator<<(std::ostream& out, const wide_case& c) {
+    return out << c.p << (c.end_marker ? ", end marker" : "");
+}
+
 class lzma_alone_test : public ::testing::TestWithParam<wide_case> {};
 
 TEST_P(lzma_alone_test, round_trip) {
