@@ -13,6 +13,14 @@
 
 #include "loader/memory_map.h"
 
+// Unrolled loops and duplicated tails let the compiler lay out the tree walks
+// and the copy without the jumps back to shared blocks: on MIPS 3.0 fewer
+// instructions per output byte of a kernel (59.5 to 56.5), for 1 KB of code.
+// Only this file; the rest of the loader is small and runs once.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("unroll-loops", "tracer")
+#endif
+
 #define LZMA_INLINE [[gnu::always_inline]] inline
 
 namespace lzma {
