@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "loader/globals.h"
 #include "loader/lzma_decoder.h"
 #include "loader/memory_map.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -33,25 +32,15 @@ constexpr uint32_t dictionary_size = 8u << 20;
 constexpr uint32_t host_runs = 5;
 constexpr uint32_t board_input_address = 0x82000000u;  // above kernel window and table
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Written beside the destination and renamed, so that no half-written
 // stream is ever left under its name.
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+void write_by_rename(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error("cannot write " + temporary);
-        }
+    try {
+        test_support::write_file(temporary, bytes);
+    } catch (...) {
+        std::remove(temporary.c_str());
+        throw;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
@@ -73,7 +62,7 @@ lzma_options_lzma stream_options(uint64_t size) {
 }
 
 void compress(const std::string& corpus_path, const std::string& stream_path) {
-    const std::vector<uint8_t> corpus = read_file(corpus_path);
+    const std::vector<uint8_t> corpus = test_support::read_file(corpus_path);
     lzma_options_lzma options = stream_options(corpus.size());
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     std::vector<uint8_t> file(header_size + corpus.size() + corpus.size() / 2 + 4096);
@@ -91,7 +80,7 @@ void compress(const std::string& corpus_path, const std::string& stream_path) {
         throw std::runtime_error("liblzma could not compress " + corpus_path + " (" + std::to_string(ret) + ")");
     }
     file.resize(position);
-    write_file(stream_path, file);
+    write_by_rename(stream_path, file);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -107,7 +96,7 @@ std::string grouped(uint64_t value) {
 }
 
 void run(const std::string& stream_path, const std::string& elf_path) {
-    const std::vector<uint8_t> file = read_file(stream_path);
+    const std::vector<uint8_t> file = test_support::read_file(stream_path);
     if (file.size() < header_size || file[0] != lc + 9 * lp + 45 * pb) {
         throw std::runtime_error(stream_path + " is not a stream written by `decoder_bench compress`");
     }

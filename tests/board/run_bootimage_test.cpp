@@ -1,46 +1,20 @@
 // run-bootimage: the console bytes raw on stdout, one summary line on
 // stderr, and an exit status for each way a boot ends.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "tests/board/test_files.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-struct tool_run {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test_support::program_result;
 
-tool_run run_tool(const std::vector<std::string>& args) {
-    board_test::scratch_directory scratch;
-    const std::string out_path = scratch.file("stdout");
-    const std::string err_path = scratch.file("stderr");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> argv = {const_cast<char*>(RUN_BOOTIMAGE)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(RUN_BOOTIMAGE, argv.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    auto text = [](const std::string& path) {
-        const std::vector<uint8_t> bytes = board_test::read_file(path);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, text(out_path), text(err_path)};
+program_result run_tool(const std::vector<std::string>& args) {
+    std::vector<std::string> command{RUN_BOOTIMAGE};
+    command.insert(command.end(), args.begin(), args.end());
+    return test_support::run(command);
 }
 
 struct tool_case {
@@ -68,17 +42,17 @@ TEST(RunBootimage, ReportsEachEndOfABoot) {
     };
     for (const tool_case& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const tool_run run = run_tool(c.args);
-        EXPECT_EQ(run.status, c.status) << run.err;
+        const program_result run = run_tool(c.args);
+        EXPECT_EQ(run.exit_code, c.status) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
     }
 }
 
 TEST(RunBootimage, RefusesBadUsageAndBadFilesWithOneLine) {
-    board_test::scratch_directory scratch;
-    const std::string text_file = scratch.file("not-an-elf");
-    board_test::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
+    test_support::scratch_directory scratch;
+    const std::string text_file = scratch.path("not-an-elf");
+    test_support::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string image = board_test::image_path("halt");
     const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{}, "no boot image given"},
@@ -89,13 +63,13 @@ TEST(RunBootimage, RefusesBadUsageAndBadFilesWithOneLine) {
         {{"--a2", "12z", image}, "--a2 takes a number"},
         {{"--max-instructions", "0", image}, "at least 1"},
         {{image, image}, "one boot image only"},
-        {{scratch.file("missing.elf")}, "cannot open"},
+        {{scratch.path("missing.elf")}, "cannot open"},
         {{text_file}, "not an ELF file"},
     };
     for (const auto& [args, says] : cases) {
         SCOPED_TRACE(says);
-        const tool_run run = run_tool(args);
-        EXPECT_EQ(run.status, 64);
+        const program_result run = run_tool(args);
+        EXPECT_EQ(run.exit_code, 64);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("run-bootimage: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(says), std::string::npos) << run.err;

@@ -1,9 +1,8 @@
-// The programs and files that the board's self-tests use.
+// The programs that the board's self-tests use; their scratch directories
+// and whole files are test_support's.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "board/emulated_board.h"
 
@@ -17,17 +16,6 @@ board::elf_file read_image(const std::string& name);
 struct snippet_board {
     board::emulated_board board;
     snippet_board();
-};
-
-std::vector<uint8_t> read_file(const std::string& path);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// A fresh directory for one test's files, removed with it.
-struct scratch_directory {
-    std::string path;
-    scratch_directory();
-    ~scratch_directory();
-    std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
 }  // namespace board_test

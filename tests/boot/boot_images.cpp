@@ -2,70 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
-#include <stdlib.h>
+#include "tests/support/test_support.h"
 
 namespace boot_test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // CTest runs each test in a process of its own, many at once: every process
-// gets its own folder, so that none reads another's half-built image, and
-// removes it when it ends.
-class scratch_folder {
-public:
-    scratch_folder() {
-        fs::create_directories(BOOT_TEST_WORK_DIR);
-        std::string pattern = (fs::path(BOOT_TEST_WORK_DIR) / "boot-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-        path_ = pattern;
-    }
-    ~scratch_folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-fs::path work_dir() {
-    static const scratch_folder folder;
-    return folder.path();
+// gets its own scratch directory, so that none reads another's half-built
+// image, and removes it when it ends.
+const test_support::scratch_directory& work_dir() {
+    static const test_support::scratch_directory directory;
+    return directory;
 }
 
-void write_file(const fs::path& path, const bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-built_image run_mkbootimage(const std::string& name, const fs::path& input,
+built_image run_mkbootimage(const std::string& name, const std::string& input,
                             const std::vector<std::string>& options) {
-    const fs::path image = work_dir() / (name + ".boot.elf");
-    const fs::path loader = work_dir() / (name + ".loader.elf");
-    std::string command = quoted(MKBOOTIMAGE_PATH);
-    for (const auto& option : options) command += " " + quoted(option);
-    command += " --loader-elf " + quoted(loader.string()) + " " + quoted(input.string()) + " " +
-               quoted(image.string());
-    const int status = std::system(command.c_str());
-    if (status != 0) throw std::runtime_error("mkbootimage failed: " + command);
+    const std::string image = work_dir().path(name + ".boot.elf");
+    const std::string loader = work_dir().path(name + ".loader.elf");
+    std::vector<std::string> command{MKBOOTIMAGE_PATH};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"--loader-elf", loader, input, image});
+    const test_support::program_result result = test_support::run(command);
+    if (result.exit_code != 0) {
+        throw std::runtime_error("mkbootimage failed (exit " + std::to_string(result.exit_code) + ") for " + name +
+                                 ": " + result.err);
+    }
 
     built_image built;
-    built.boot_image_path = image.string();
-    built.boot_image = board::read_elf(image.string());
-    built.loader = board::read_elf(loader.string());
+    built.boot_image_path = image;
+    built.boot_image = board::read_elf(image);
+    built.loader = board::read_elf(loader);
     built.raw_size = static_cast<uint32_t>(built.boot_image.segments.at(0).bytes.size());
     return built;
 }
@@ -80,14 +50,14 @@ uint32_t built_image::symbol(const std::string& name) const {
 
 built_image build_from_kernel(const std::string& name, const bytes& kernel,
                               const std::vector<std::string>& options) {
-    const fs::path input = work_dir() / (name + ".kernel");
-    write_file(input, kernel);
+    const std::string input = work_dir().path(name + ".kernel");
+    test_support::write_file(input, kernel);
     return run_mkbootimage(name, input, options);
 }
 
 built_image build_from_stream(const std::string& name, const bytes& stream) {
-    const fs::path input = work_dir() / (name + ".lzma");
-    write_file(input, stream);
+    const std::string input = work_dir().path(name + ".lzma");
+    test_support::write_file(input, stream);
     return run_mkbootimage(name, input, {"--stream", "--no-check"});
 }
 

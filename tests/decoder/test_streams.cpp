@@ -1,16 +1,13 @@
 #include "tests/decoder/test_streams.h"
 
 #include <lzma.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "tests/support/test_support.h"
 
 namespace lzma_test {
 
@@ -63,8 +60,8 @@ std::vector<uint8_t> mips_code_input(size_t size, size_t skip) {
     std::sort(files.begin(), files.end());
     std::vector<uint8_t> out;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = test_support::read_file(file.string());
+        out.insert(out.end(), bytes.begin(), bytes.end());
         if (out.size() >= skip + size) {
             break;
         }
@@ -147,27 +144,28 @@ std::vector<uint8_t> liblzma_encode(const std::vector<uint8_t>& data, const prop
 bool have_lzma_alone() { return LZMA_ALONE_PATH[0] != '\0'; }
 
 lzma_file lzma_alone_encode(const std::vector<uint8_t>& data, const properties& p, bool end_marker) {
-    namespace fs = std::filesystem;
-    char directory_template[] = "/tmp/lzma-alone-XXXXXX";
-    if (mkdtemp(directory_template) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    const test_support::scratch_directory directory;
+    const std::string in_path = directory.path("in");
+    const std::string out_path = directory.path("out.lzma");
+    test_support::write_file(in_path, data);
+    std::vector<std::string> command{LZMA_ALONE_PATH,
+                                     "e",
+                                     in_path,
+                                     out_path,
+                                     "-lc" + std::to_string(p.lc),
+                                     "-lp" + std::to_string(p.lp),
+                                     "-pb" + std::to_string(p.pb)};
+    if (end_marker) {
+        command.push_back("-eos");
     }
-    const fs::path directory = directory_template;
-    const fs::path in_path = directory / "in";
-    const fs::path out_path = directory / "out.lzma";
-    {
-        std::ofstream in(in_path, std::ios::binary);
-        in.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    const test_support::program_result run = test_support::run(command);
+    if (run.exit_code != 0) {
+        throw std::runtime_error("lzma-alone failed (exit " + std::to_string(run.exit_code) + ") for " + to_string(p) +
+                                 ": " + run.err);
     }
-    const std::string command = std::string(LZMA_ALONE_PATH) + " e " + in_path.string() + " " + out_path.string() +
-                                " -lc" + std::to_string(p.lc) + " -lp" + std::to_string(p.lp) + " -pb" +
-                                std::to_string(p.pb) + (end_marker ? " -eos" : "") + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream out(out_path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-    fs::remove_all(directory);
-    if (status != 0 || file.size() < 13) {
-        throw std::runtime_error("lzma-alone failed: " + command);
+    const std::vector<uint8_t> file = test_support::read_file(out_path);
+    if (file.size() < 13) {
+        throw std::runtime_error("lzma-alone wrote " + std::to_string(file.size()) + " bytes, less than a header");
     }
     lzma_file result;
     result.properties_byte = file[0];

@@ -102,7 +102,7 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam().input == input_kind::file) write_bytes(dir.path("input"), GetParam().content());
+        if (GetParam().input == input_kind::file) test_support::write_file(dir.path("input"), GetParam().content());
         if (GetParam().input == input_kind::directory) std::filesystem::create_directory(dir.path("input"));
     }
 
@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
-    const program_result result = mkbootimage(arguments(false));
+    const test_support::program_result result = mkbootimage(arguments(false));
     EXPECT_EQ(result.exit_code, GetParam().exit_code);
     EXPECT_NE(result.err.find(expand(GetParam().message)), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("mkbootimage: ", 0), 0u) << result.err;
@@ -129,10 +129,10 @@ TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
 
 // --no-check lets every broken stream through, for tests of the loader's own failures.
 TEST_P(mkbootimage_refusal, no_check_passes_only_the_stream_rules) {
-    const program_result result = mkbootimage(arguments(true));
+    const test_support::program_result result = mkbootimage(arguments(true));
     if (GetParam().stream_rule) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
-        EXPECT_TRUE(exists(boot_path()));
+        EXPECT_TRUE(std::filesystem::exists(boot_path()));
     } else {
         EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.err;
         expect_nothing_written();
@@ -146,22 +146,22 @@ INSTANTIATE_TEST_SUITE_P(inputs, mkbootimage_refusal, testing::ValuesIn(refusal_
 // span (up to loader_image_end) may be exactly the distance between them.
 TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
     const uint32_t largest_stream = kernel_window - stream_offset();
-    write_bytes(dir.path("stream"), valid_stream(largest_stream - 13));
+    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
     EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 
-    write_bytes(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
-    const program_result result =
+    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
+    const test_support::program_result result =
         mkbootimage({"--stream", "--no-check", dir.path("stream"), dir.path("too-large.elf")});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("raw loader image spans 24,772,640 bytes up to loader_image_end"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("overlap its destination at 0x81800000"), std::string::npos) << result.err;
-    EXPECT_FALSE(exists(dir.path("too-large.elf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("too-large.elf")));
 }
 
 // Properties whose table does not fit the default RAM fit a larger one.
 TEST_F(mkbootimage_run, larger_ram_holds_the_widest_table) {
-    write_bytes(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
+    test_support::write_file(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
     EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 }
 

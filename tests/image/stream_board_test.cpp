@@ -14,9 +14,9 @@ namespace {
 
 using image_test::crafted_stream;
 using image_test::mkbootimage;
-using image_test::program_result;
-using image_test::scratch;
-using image_test::write_bytes;
+using test_support::program_result;
+using test_support::scratch_directory;
+using test_support::write_file;
 
 // Every word of the globals block starts as this, so that a word the code
 // under test must not touch shows that it was not.
@@ -113,11 +113,11 @@ class header_reading : public stream_on_board, public testing::WithParamInterfac
 
 TEST_P(header_reading, sets_the_byte_source_and_kernel_size) {
     // A loader linked around a stream with this header, broken or not.
-    const scratch dir;
+    const scratch_directory dir;
     std::vector<uint8_t> stream{0x6D};
     stream.insert(stream.end(), GetParam().dictionary_and_size.begin(), GetParam().dictionary_and_size.end());
     stream.resize(stream.size() + 47, 0x3C);
-    write_bytes(dir.path("stream"), stream);
+    write_file(dir.path("stream"), stream);
     const program_result built = mkbootimage({"--stream", "--no-check", "--loader-elf", dir.path("loader.elf"),
                                               dir.path("stream"), dir.path("boot.elf")});
     ASSERT_EQ(built.exit_code, 0) << built.err;

@@ -3,9 +3,10 @@
 // sequences with every kind of symbol and the widest literal contexts that
 // the fuzzer takes), each with its properties and output size in front.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -13,21 +14,20 @@
 #include "tests/decoder/fuzz/fuzz_input.h"
 #include "tests/decoder/symbol_encoder.h"
 #include "tests/decoder/test_streams.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 void write_seed(const std::filesystem::path& directory, const std::string& name, const lzma_test::properties& p,
                 uint32_t output_size, const std::vector<uint8_t>& stream) {
-    std::ofstream out(directory / name, std::ios::binary);
     const uint8_t header[fuzz_input::header_size] = {static_cast<uint8_t>(p.lc + 9 * p.lp + 45 * p.pb),
                                                      static_cast<uint8_t>(output_size),
                                                      static_cast<uint8_t>(output_size >> 8),
                                                      static_cast<uint8_t>(output_size >> 16)};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + (directory / name).string());
-    }
+    std::vector<uint8_t> seed(sizeof header + stream.size());
+    std::copy(std::begin(header), std::end(header), seed.begin());
+    std::copy(stream.begin(), stream.end(), seed.begin() + sizeof header);
+    test_support::write_file((directory / name).string(), seed);
 }
 
 std::vector<uint8_t> symbols(const lzma_test::properties& p, uint32_t seed, uint32_t& output_size) {
