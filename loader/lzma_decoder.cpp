@@ -246,15 +246,17 @@ LZMA_INLINE bool rc_final_check(const range_decoder& rc) {
 // ===========================================================================
 
 // The coder of the next literal: ((output_position & literal_pos_mask) << lc)
-// + (previous_byte >> literal_shift), formed as one shift of the position's
-// low bits joined to the byte; `literal_select_mask` is literal_pos_mask << 8
-// with the byte's 8 bits. (The compiler multiplies by 768 with shifts; a mul
-// with the stride in a register saves 0.4 instructions per byte on MIPS but
-// needs an asm barrier to keep the constant from being folded: not done.)
-LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t output_position, uint32_t previous_byte,
-                                    uint32_t literal_select_mask, uint32_t literal_shift) {
-    const uint32_t coder_number = (((output_position << 8) | previous_byte) & literal_select_mask) >> literal_shift;
-    return literal_base + memory_map::literal_coder_cells * coder_number;
+// + (previous_byte >> (8 - lc)). `context` is (output_position << 8) |
+// previous_byte, formed where the byte is written; `literal_select_mask`
+// keeps literal_pos_mask << 8 and the byte's top lc bits, and
+// `literal_stride`, 12 << lc, is the coder size in bytes (3072) divided by
+// 1 << (8 - lc), exact as 3072 is 3 << 10. One mul thus does the shift, the
+// multiply by 768 and the scale: 0.7 instructions per byte less on MIPS
+// than shifts. (The constant 3072 with a mul is folded back into shifts.)
+LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t context, uint32_t literal_select_mask,
+                                    uint32_t literal_stride) {
+    const uint32_t offset = (context & literal_select_mask) * literal_stride;
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(literal_base) + offset);
 }
 
 // While every bit so far equals the match byte's bit at the same place, the
@@ -289,10 +291,32 @@ LZMA_INLINE bool matched_literal_decode(range_decoder& rc, uint32_t* coder, uint
     return true;
 }
 
+// The state is kept scaled by state_step, the bytes of one row of
+// match_flags cells: the cell of a state and pos_state is then two additions
+// from the table, one instruction less per symbol on MIPS.
+constexpr uint32_t state_step = pos_states_max * node_size;
+
 // A literal takes a state below 4 to 0, 4 to 9 to 3 less, 10 and 11 to 6
 // less; each is worked out where the state's range is known.
-LZMA_INLINE uint32_t state_after_plain_literal(uint32_t state) { return state < 4 ? 0 : state - 3; }
-LZMA_INLINE uint32_t state_after_matched_literal(uint32_t state) { return state < 10 ? state - 3 : state - 6; }
+// The plain literal's rule as a clamp of state - 3 at 0: a move on its sign
+// rather than a branch out of line for the common state 0 (0.2 instructions
+// per byte on MIPS).
+LZMA_INLINE uint32_t state_after_plain_literal(uint32_t state) {
+    const int32_t less = static_cast<int32_t>(state - 3 * state_step);
+    return less < 0 ? 0 : static_cast<uint32_t>(less);
+}
+LZMA_INLINE uint32_t state_after_matched_literal(uint32_t state) {
+    return state < 10 * state_step ? state - 3 * state_step : state - 6 * state_step;
+}
+
+// The cell of a flag group indexed by the state alone, and of one indexed by
+// the state and pos_state.
+LZMA_INLINE uint32_t& state_cell(uint32_t* probabilities, uint32_t group, uint32_t state) {
+    return node_cell(probabilities + group, state / pos_states_max);
+}
+LZMA_INLINE uint32_t& state_pos_cell(uint32_t* probabilities, uint32_t group, uint32_t state, uint32_t pos_state) {
+    return node_cell(probabilities + group, state + pos_state * node_size);
+}
 
 // ===========================================================================
 // Lengths
@@ -332,11 +356,17 @@ LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_
 // Matches and repeats
 // ===========================================================================
 
-constexpr uint32_t first_match_state = 7;  // states from 7 on follow a match or repeat
+constexpr uint32_t first_match_state = 7 * state_step;  // states from 7 on follow a match or repeat
 
-LZMA_INLINE uint32_t state_after_match(uint32_t state) { return state < first_match_state ? 7 : 10; }
-LZMA_INLINE uint32_t state_after_rep(uint32_t state) { return state < first_match_state ? 8 : 11; }
-LZMA_INLINE uint32_t state_after_short_rep(uint32_t state) { return state < first_match_state ? 9 : 11; }
+LZMA_INLINE uint32_t state_after_match(uint32_t state) {
+    return state < first_match_state ? 7 * state_step : 10 * state_step;
+}
+LZMA_INLINE uint32_t state_after_rep(uint32_t state) {
+    return state < first_match_state ? 8 * state_step : 11 * state_step;
+}
+LZMA_INLINE uint32_t state_after_short_rep(uint32_t state) {
+    return state < first_match_state ? 9 * state_step : 11 * state_step;
+}
 
 // The distance of a new match, 0 to 0xFFFFFFFF, from its slot and the bits
 // behind it; the bits added never overlap the slot's base.
@@ -375,11 +405,13 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
 
 // Copies `length` (1 or more) bytes from rep0 back, one at a time and upward,
 // each read after the one before it is written: a distance shorter than the
-// length repeats the last rep0 bytes. (Unrolled by 2 or 4 it takes about one
-// instruction per output byte less on MIPS; kept a plain loop.)
+// length repeats the last rep0 bytes. Unrolled by 4 rather than by the 8 of
+// unroll-loops: the shorter remainder dispatch pays more than the longer
+// loop costs (2 and 16 measured 0.3 instructions per byte worse).
 LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
     uint8_t* to = output + output_position;
     const uint8_t* from = to - rep0;
+#pragma GCC unroll 4
     do {
         *to++ = *from++;
     } while (--length != 0);
@@ -397,8 +429,8 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
     // lp and pb, once.
     const uint32_t pos_state_mask = (1u << pb) - 1;
     const uint32_t literal_pos_mask = (1u << lp) - 1;
-    const uint32_t literal_shift = 8 - lc;
-    const uint32_t literal_select_mask = (literal_pos_mask << 8) | 0xFF;
+    const uint32_t literal_stride = (memory_map::literal_coder_cells * node_size) >> (8 - lc);
+    const uint32_t literal_select_mask = (literal_pos_mask << 8) | ((0xFFu >> (8 - lc)) << (8 - lc));
     fill_probabilities(probabilities, memory_map::probability_cells(lc, lp));
     uint32_t* const literal_base = probabilities + literal_coders;
     uint32_t* const match_length = probabilities + match_length_coder;
@@ -414,29 +446,39 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
     // at 1 and nothing written. A state of 7 or more comes only after a match
     // or repeat has written a byte, so a matched literal never meets it.
     uint32_t output_position = 0;
-    uint32_t previous_byte = 0;
+    // (output_position << 8) | the byte before it, 0 at the start. A literal
+    // forms it from its final node, 0x100 + byte, and its own position: the
+    // 0x100 is the step to the next position. 0.7 instructions per byte
+    // less on MIPS than joining position and byte before each literal.
+    uint32_t literal_context = 0;
     uint32_t lzma_state = 0;
     uint32_t rep0 = 1;
     uint32_t rep1 = 1;
     uint32_t rep2 = 1;
     uint32_t rep3 = 1;
 
+    // (Separate loop heads after a literal and after a match, which would
+    // need no test of the state before a literal, were tried: the literal
+    // tree lost its one-addition cell addresses, no fewer instructions.)
     while (output_position < output_size) {
         const uint32_t pos_state = output_position & pos_state_mask;
         uint32_t bit = 0;
-        if (!rc_decode_bit(rc, probabilities[match_flags + lzma_state * pos_states_max + pos_state], bit)) {
+        if (!rc_decode_bit(rc, state_pos_cell(probabilities, match_flags, lzma_state, pos_state), bit)) {
             return data_error;
         }
 
         // ---- literal
         if (bit == 0) {
             uint32_t* const coder =
-                literal_coder(literal_base, output_position, previous_byte, literal_select_mask, literal_shift);
-            uint32_t node;
-            if (lzma_state < first_match_state) {
+                literal_coder(literal_base, literal_context, literal_select_mask, literal_stride);
+            uint32_t node;  // the final node, 0x100 + the byte
+            // Plain literals are the common case: with the hint their tree
+            // is laid out straight on, 0.5 instructions per byte less on MIPS.
+            if (__builtin_expect(lzma_state < first_match_state, 1)) {
                 if (!bit_tree_decode(rc, coder, literal_bits, node)) {
                     return data_error;
                 }
+                node += 1u << literal_bits;
                 lzma_state = state_after_plain_literal(lzma_state);
             } else {
                 if (!matched_literal_decode(rc, coder, output[output_position - rep0], node)) {
@@ -444,14 +486,15 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                 }
                 lzma_state = state_after_matched_literal(lzma_state);
             }
-            previous_byte = node & 0xFF;
-            output[output_position++] = static_cast<uint8_t>(previous_byte);
+            output[output_position] = static_cast<uint8_t>(node);
+            literal_context = (output_position << 8) + node;
+            ++output_position;
             continue;
         }
 
         uint32_t length_value;
         bit = 0;
-        if (!rc_decode_bit(rc, probabilities[rep_flags + lzma_state], bit)) {
+        if (!rc_decode_bit(rc, state_cell(probabilities, rep_flags, lzma_state), bit)) {
             return data_error;
         }
         if (bit == 0) {
@@ -473,12 +516,12 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
             }
         } else {
             bit = 0;
-            if (!rc_decode_bit(rc, probabilities[rep_g0_flags + lzma_state], bit)) {
+            if (!rc_decode_bit(rc, state_cell(probabilities, rep_g0_flags, lzma_state), bit)) {
                 return data_error;
             }
             if (bit == 0) {
                 bit = 0;
-                if (!rc_decode_bit(rc, probabilities[rep0_long_flags + lzma_state * pos_states_max + pos_state],
+                if (!rc_decode_bit(rc, state_pos_cell(probabilities, rep0_long_flags, lzma_state, pos_state),
                                    bit)) {
                     return data_error;
                 }
@@ -489,8 +532,9 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                         return data_error;
                     }
                     lzma_state = state_after_short_rep(lzma_state);
-                    previous_byte = output[output_position - rep0];
-                    output[output_position++] = static_cast<uint8_t>(previous_byte);
+                    const uint32_t byte = output[output_position - rep0];
+                    output[output_position++] = static_cast<uint8_t>(byte);
+                    literal_context = (output_position << 8) | byte;
                     continue;
                 }
                 // ---- repeat of rep0 with a length: the history stays
@@ -498,7 +542,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                 // ---- repeat of rep1, rep2 or rep3: it moves to rep0, those
                 // before it move back one place
                 bit = 0;
-                if (!rc_decode_bit(rc, probabilities[rep_g1_flags + lzma_state], bit)) {
+                if (!rc_decode_bit(rc, state_cell(probabilities, rep_g1_flags, lzma_state), bit)) {
                     return data_error;
                 }
                 uint32_t distance;
@@ -506,7 +550,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                     distance = rep1;
                 } else {
                     bit = 0;
-                    if (!rc_decode_bit(rc, probabilities[rep_g2_flags + lzma_state], bit)) {
+                    if (!rc_decode_bit(rc, state_cell(probabilities, rep_g2_flags, lzma_state), bit)) {
                         return data_error;
                     }
                     if (bit == 0) {
@@ -539,7 +583,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
         }
         copy_match(output, output_position, rep0, length);
         output_position += length;
-        previous_byte = output[output_position - 1];
+        literal_context = (output_position << 8) | output[output_position - 1];
     }
 
     return rc_final_check(rc) ? decode_ok : data_error;
