@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "image/elf_reader.h"
+
 namespace board {
 
 // One access to the UART's register block, in program order.
@@ -67,24 +69,9 @@ struct run_result {
     register_file handoff_registers = {};
 };
 
-struct elf_file {
-    uint32_t entry = 0;
-    struct segment {
-        uint32_t vaddr;
-        std::vector<uint8_t> bytes;  // p_filesz bytes (p_memsz must equal it)
-    };
-    std::vector<segment> segments;            // the PT_LOAD segments
-    // Named symbols of .symtab, when there is one, assembler-local labels
-    // included; a global definition wins over a local one of the same name.
-    std::map<std::string, uint32_t> symbols;
-    // st_size of those symbols that have one (functions with a .size), so
-    // that a routine's extent need not be guessed from the next label.
-    std::map<std::string, uint32_t> symbol_sizes;
-};
-
-// Reads a big-endian ELF32 MIPS file; throws std::runtime_error with a
-// one-line reason when it is not one.
-elf_file read_elf(const std::string& path);
+// Boot images and linked ELFs, as image/elf_reader.h reads them.
+using elf32::elf_file;
+using elf32::read_elf;
 
 struct boot_options {
     // Instructions are counted a block at a time: a run stops before the

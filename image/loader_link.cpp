@@ -1,6 +1,7 @@
 #include "image/loader_link.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "image/file_io.h"
@@ -21,13 +22,13 @@ const char* const loader_linker_script = MKBOOTIMAGE_LOADER_LINKER_SCRIPT;
     throw refusal("linked loader does not follow the memory map: " + what);
 }
 
-uint32_t symbol(const linked_elf& elf, const std::string& name) {
+uint32_t symbol(const elf32::elf_file& elf, const std::string& name) {
     const auto found = elf.symbols.find(name);
     if (found == elf.symbols.end()) layout_broken("no symbol " + name);
     return found->second;
 }
 
-void expect(const linked_elf& elf, const std::string& name, uint32_t expected) {
+void expect(const elf32::elf_file& elf, const std::string& name, uint32_t expected) {
     const uint32_t value = symbol(elf, name);
     if (value != expected) layout_broken(name + " is " + hex32(value) + ", expected " + hex32(expected));
 }
@@ -45,19 +46,34 @@ void link(const std::string& stream_object, const std::string& elf_path) {
                  loader_linker_script, "-o", elf_path, loader_object, stream_object});
 }
 
-uint32_t check_layout(const linked_elf& elf, const std::vector<uint8_t>& stream) {
+// The linker's output, read back; its one loadable segment is the raw loader image.
+elf32::elf_file read_linked_loader(const std::vector<uint8_t>& file) {
+    try {
+        elf32::elf_file elf = elf32::parse_elf(file, "linked loader ELF");
+        if (elf.segments.size() != 1) {
+            throw std::runtime_error("linked loader ELF has " + std::to_string(elf.segments.size()) +
+                                     " loadable segments, not one");
+        }
+        return elf;
+    } catch (const std::runtime_error& error) {
+        throw refusal(error.what());
+    }
+}
+
+uint32_t check_layout(const elf32::elf_file& elf, const std::vector<uint8_t>& stream) {
     const uint32_t link_address = memory_map::loader_link_address;
-    if (elf.text_address != link_address) layout_broken(".text starts at " + hex32(elf.text_address));
+    const elf32::elf_file::segment& image = elf.segments.front();
+    if (image.vaddr != link_address) layout_broken("the image starts at " + hex32(image.vaddr));
     if (elf.entry != link_address) layout_broken("entry is " + hex32(elf.entry));
     expect(elf, "startup", link_address);
 
     const uint32_t start = symbol(elf, "compressed_stream_start");
     const uint64_t offset = uint64_t{start} - link_address;
-    if (start < link_address || offset % 4 != 0 || offset + stream.size() != elf.text.size()) {
+    if (start < link_address || offset % 4 != 0 || offset + stream.size() != image.bytes.size()) {
         layout_broken("stream of " + grouped(stream.size()) + " bytes at " + hex32(start) +
-                      " is not the 4-byte aligned end of the " + grouped(elf.text.size()) + "-byte image");
+                      " is not the 4-byte aligned end of the " + grouped(image.bytes.size()) + "-byte image");
     }
-    if (!std::equal(stream.begin(), stream.end(), elf.text.begin() + static_cast<long>(offset))) {
+    if (!std::equal(stream.begin(), stream.end(), image.bytes.begin() + static_cast<long>(offset))) {
         layout_broken("the image's stream differs from the input");
     }
     return static_cast<uint32_t>(offset);
@@ -76,9 +92,9 @@ linked_loader link_loader(const std::vector<uint8_t>& stream) {
 
     linked_loader loader;
     loader.elf_file = read_file(elf_path, "linked loader");
-    loader.elf = read_linked_elf(loader.elf_file);
+    loader.elf = read_linked_loader(loader.elf_file);
     loader.stream_offset = check_layout(loader.elf, stream);
-    loader.layout = memory_map::layout_for(loader.stream_offset, static_cast<uint32_t>(loader.elf.text.size()));
+    loader.layout = memory_map::layout_for(loader.stream_offset, static_cast<uint32_t>(loader.raw_image().size()));
 
     const memory_map::image_layout& layout = loader.layout;
     expect(loader.elf, "compressed_stream_end", layout.compressed_stream_end);

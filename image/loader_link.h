@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/linked_elf.h"
+#include "image/elf_reader.h"
 #include "loader/memory_map.h"
 
 namespace mkbootimage {
 
 struct linked_loader {
     std::vector<uint8_t> elf_file;  // the loader linked for loader_link_address, with its symbols
-    linked_elf elf;                 // the same, read back
+    elf32::elf_file elf;            // the same, read back
     memory_map::image_layout layout;
     uint32_t stream_offset;         // compressed_stream_start's offset in the raw loader image
+
+    // Its one loadable segment: code, texts and stream.
+    const std::vector<uint8_t>& raw_image() const { return elf.segments.front().bytes; }
 };
 
 // Runs objcopy and the linker in a scratch directory that it removes again.

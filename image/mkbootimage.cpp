@@ -40,7 +40,7 @@ std::vector<uint8_t> make_stream(const options& chosen) {
 map_facts facts_for(const std::vector<uint8_t>& stream, const linked_loader& loader, uint64_t ram_size) {
     map_facts facts{};
     facts.layout = loader.layout;
-    facts.raw_image_size = static_cast<uint32_t>(loader.elf.text.size());
+    facts.raw_image_size = static_cast<uint32_t>(loader.raw_image().size());
     facts.ram_size = ram_size;
     if (stream.size() >= stream::header_size) {
         const stream_header header = read_header(stream);
@@ -63,12 +63,12 @@ int build(const options& chosen) {
     // them leaves none behind; the boot image is renamed into place last.
     std::vector<std::unique_ptr<pending_output>> outputs;
     if (!chosen.raw_image_path.empty()) {
-        outputs.push_back(std::make_unique<pending_output>(chosen.raw_image_path, loader.elf.text));
+        outputs.push_back(std::make_unique<pending_output>(chosen.raw_image_path, loader.raw_image()));
     }
     if (!chosen.loader_elf_path.empty()) {
         outputs.push_back(std::make_unique<pending_output>(chosen.loader_elf_path, loader.elf_file));
     }
-    outputs.push_back(std::make_unique<pending_output>(chosen.output, boot_image::build(loader.elf.text)));
+    outputs.push_back(std::make_unique<pending_output>(chosen.output, boot_image::build(loader.raw_image())));
     for (const auto& output : outputs) output->commit();
 
     if (chosen.print_map) print_memory_map(std::cout, facts);

@@ -57,7 +57,7 @@ constexpr uint32_t distance_trees = 688;   // reverse trees of the low bits of s
 constexpr uint32_t align_tree = 802;       // 4-bit reverse tree: the low bits of slots 14 to 63
 constexpr uint32_t match_length_coder = 818;
 constexpr uint32_t rep_length_coder = 1332;
-constexpr uint32_t literal_coders = 1846;
+constexpr uint32_t literal_coders = memory_map::fixed_probability_cells;
 
 // Within a length coder: two choices, 16 low and 16 middle 3-bit trees (one
 // per pos_state) and one 8-bit high tree that all pos_states share.

@@ -1,6 +1,8 @@
-// read_elf: big-endian ELF32 MIPS executables, parsed field by field with
-// <elf.h>'s layouts and constants; every offset and size taken from the file
-// is checked against the file's length before it is used.
+// Parsed field by field with <elf.h>'s layouts and constants; every offset
+// and size taken from the file is checked against the file's length before
+// it is used.
+#include "image/elf_reader.h"
+
 #include <elf.h>
 
 #include <cstring>
@@ -8,9 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "board/emulated_board.h"
-
-namespace board {
+namespace elf32 {
 
 namespace {
 
@@ -176,8 +176,8 @@ void read_symbols(const elf_bytes& elf, elf_file& result) {
 
 }  // namespace
 
-elf_file read_elf(const std::string& path) {
-    const elf_bytes elf(path, read_file(path));
+elf_file parse_elf(const std::vector<uint8_t>& bytes, const std::string& name) {
+    const elf_bytes elf(name, bytes);
     check_header(elf);
     elf_file result;
     result.entry = elf.u32(FIELD(Elf32_Ehdr, e_entry));
@@ -186,4 +186,6 @@ elf_file read_elf(const std::string& path) {
     return result;
 }
 
-}  // namespace board
+elf_file read_elf(const std::string& path) { return parse_elf(read_file(path), path); }
+
+}  // namespace elf32
