@@ -259,34 +259,79 @@ LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t context, ui
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(literal_base) + offset);
 }
 
+// One bit of a matched literal while all bits before it equalled the match
+// byte's: `match_bits` is the match byte scaled to a cell offset, shifted
+// one place left per bit, so that its bit 10 is this bit's match bit, which
+// picks the matched half. `differs` tells whether the bit decoded differs
+// from it, known in each branch of the decision and so tested there.
+LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_t& match_bits, uint32_t& node,
+                                     bool& differs) {
+    constexpr uint32_t matched_offset = literal_matched_cells * node_size;
+    match_bits <<= 1;
+    const uint32_t match_half = match_bits & matched_offset;
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    uint32_t& cell = node_cell(coder, matched_offset + match_half + node);
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        node = node << 1;
+        differs = match_half != 0;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        node = (node << 1) + node_size;
+        differs = match_half == 0;
+    }
+    return true;
+}
+
 // While every bit so far equals the match byte's bit at the same place, the
 // matched cells of that bit serve; after the first difference, the plain
-// tree. Gives the byte's final node, 0x100 to 0x1FF. (One unrolled loop with
-// a mask that drops the matched offset at the first difference was tried:
-// no fewer instructions, and harder to follow.)
+// tree. Unrolled: each matched bit that differs jumps into the plain walk at
+// the next bit, which all of them share. Gives the byte's final node, 0x100
+// to 0x1FF.
 LZMA_INLINE bool matched_literal_decode(range_decoder& rc, uint32_t* coder, uint32_t match_byte, uint32_t& value) {
-    constexpr uint32_t matched_offset = literal_matched_cells * node_size;
-    constexpr uint32_t byte_end = (1u << literal_bits) * node_size;
-    // The match bit, scaled to pick the matched half, one place left per bit.
     uint32_t match_bits = match_byte * node_size;
     uint32_t node = node_size;
-    do {
-        match_bits <<= 1;
-        const uint32_t match_half = match_bits & matched_offset;
-        const uint32_t parent = node;
-        if (!rc_decode_bit<node_size>(rc, node_cell(coder, matched_offset + match_half + parent), node)) {
-            return false;
-        }
-        const uint32_t bit_half = (node - 2 * parent) * (matched_offset / node_size);
-        if (bit_half != match_half) {
-            while (node < byte_end) {
-                if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) {
-                    return false;
-                }
-            }
-            break;
-        }
-    } while (node < byte_end);
+    bool differs;
+    static_assert(literal_bits == 8, "the walk below is unrolled for 8 bits");
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_1;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_2;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_3;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_4;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_5;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_6;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_7;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    goto done;
+plain_from_1:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_2:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_3:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_4:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_5:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_6:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_7:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+done:
     value = node / node_size;
     return true;
 }
