@@ -448,14 +448,46 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
     return true;
 }
 
-// Copies `length` (1 or more) bytes from rep0 back, one at a time and upward,
-// each read after the one before it is written: a distance shorter than the
-// length repeats the last rep0 bytes. Unrolled by 4 rather than by the 8 of
-// unroll-loops: the shorter remainder dispatch pays more than the longer
-// loop costs (2 and 16 measured 0.3 instructions per byte worse).
+// Words at any byte address, for the match copy: a load or store of one
+// (lwl/lwr or swl/swr on MIPS) never goes through memcpy.
+typedef uint32_t unaligned_word __attribute__((aligned(1), may_alias));
+constexpr uint32_t word_size = sizeof(uint32_t);
+
+LZMA_INLINE void copy_word(uint8_t* to, const uint8_t* from) {
+    *reinterpret_cast<unaligned_word*>(to) = *reinterpret_cast<const unaligned_word*>(from);
+}
+
+// Copies `length` (1 or more) bytes from rep0 back, upward, as if one at a
+// time, each read after the one before it is written: a distance shorter
+// than the length repeats the last rep0 bytes. With rep0 of at least a word
+// every byte a word reads is written before, so words move; the last word
+// ends exactly at the match's end, overlapping the one before it, and
+// nothing behind the match is written.
 LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
     uint8_t* to = output + output_position;
     const uint8_t* from = to - rep0;
+    if (length < word_size) {
+        to[0] = from[0];
+        if (length > 1) {
+            to[1] = from[1];
+            if (length > 2) {
+                to[2] = from[2];
+            }
+        }
+        return;
+    }
+    if (rep0 >= word_size) {
+        uint8_t* const last = to + length - word_size;
+        while (to < last) {
+            copy_word(to, from);
+            to += word_size;
+            from += word_size;
+        }
+        copy_word(last, last - rep0);
+        return;
+    }
+    // Unrolled by 4 rather than by the 8 of unroll-loops: the shorter
+    // remainder dispatch pays more than the longer loop costs.
 #pragma GCC unroll 4
     do {
         *to++ = *from++;
