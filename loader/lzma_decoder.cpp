@@ -221,17 +221,44 @@ LZMA_INLINE bool bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bit
     return true;
 }
 
-// The same walk, but the first bit decoded is the least significant.
+// One bit of a reverse tree: as rc_decode_bit, and a 1 adds `weight`, its
+// place in the value, to `value` in its own branch (the value is not
+// worked out of the node afterwards).
+LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32_t& node, uint32_t& value,
+                                       uint32_t weight) {
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        node = node << 1;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        node = (node << 1) + node_size;
+        value += weight;
+    }
+    return true;
+}
+
+// The same walk, but the first bit decoded is the least significant; its
+// bits are added to `value`. Unrolled where `bits` is a constant.
 LZMA_INLINE bool reverse_bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
     uint32_t node = node_size;
-    uint32_t result = 0;
-    for (uint32_t i = 0; i < bits; ++i) {
-        if (!rc_decode_bit<node_size>(rc, node_cell(tree, node), node)) {
+    const uint32_t end = 1u << bits;
+    uint32_t weight = 1;
+#pragma GCC unroll 4
+    do {
+        if (!rc_decode_reverse_bit(rc, node_cell(tree, node), node, value, weight)) {
             return false;
         }
-        result |= ((node / node_size) & 1) << i;
-    }
-    value = result;
+        weight <<= 1;
+    } while (weight != end);
     return true;
 }
 
@@ -428,24 +455,17 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
     }
     const uint32_t bits = (slot >> 1) - 1;
     const uint32_t base = (2 | (slot & 1)) << bits;
-    uint32_t low;
     if (slot < first_direct_slot) {
         // Packed trees: node 0 of each is the last cell of the one before.
-        if (!reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, low)) {
-            return false;
-        }
-        distance = base + low;
-        return true;
+        distance = base;
+        return reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, distance);
     }
     uint32_t middle;
     if (!rc_decode_direct_bits(rc, bits - align_bits, middle)) {
         return false;
     }
-    if (!reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, low)) {
-        return false;
-    }
-    distance = base + (middle << align_bits) + low;
-    return true;
+    distance = base + (middle << align_bits);
+    return reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, distance);
 }
 
 // Words at any byte address, for the match copy: a load or store of one
