@@ -182,22 +182,31 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     return true;
 }
 
-// `count` (1 or more) bits of even odds, most significant first.
+// `count` (1 or more) bits of even odds, most significant first, one
+// normalisation test each. Branch-free: the bits are random, and a branch
+// on them is mispredicted half of the time on a host (10 % of the host's
+// time on a kernel, for 0.7 instructions a byte more on MIPS). One test per
+// four bits where the range allows was tried: the groups are rare on a
+// kernel (most distances take fewer than four of these bits) and the
+// compiler's layout of the whole loop lost 2 instructions a byte on MIPS.
+// `less` collects 2 * less + bit - 1, which after n bits is the value less
+// 2^n - 1.
 LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t& value) {
-    uint32_t result = 0;
+    const uint32_t offset = (1u << count) - 1;
+    uint32_t less = 0;
     do {
         if (!rc_normalize(rc)) {
             return false;
         }
         rc.rc_range >>= 1;
-        uint32_t bit = 0;
-        if (rc.rc_code >= rc.rc_range) {
-            rc.rc_code -= rc.rc_range;
-            bit = 1;
-        }
-        result = (result << 1) | bit;
+        rc.rc_code -= rc.rc_range;
+        // The code was below twice the new range, so it went negative (all
+        // ones here) exactly for a 0, which gives the range back.
+        const uint32_t zero_mask = static_cast<uint32_t>(static_cast<int32_t>(rc.rc_code) >> 31);
+        rc.rc_code += rc.rc_range & zero_mask;
+        less = (less << 1) + zero_mask;
     } while (--count != 0);
-    value = result;
+    value = less + offset;
     return true;
 }
 
