@@ -1,7 +1,8 @@
 # The MIPS32r2 big-endian target build, driven by custom commands so that the
 # host build (tools, tests) and the cross build live in one tree.
 #
-# CROSS_COMPILE is the toolchain prefix, as in Linux and U-Boot builds.
+# CROSS_COMPILE is the cross toolchain's prefix: the path and name that come
+# before g++, ld, objcopy, objdump and readelf.
 
 set(CROSS_COMPILE "mips-linux-gnu-" CACHE STRING "Prefix of the MIPS cross toolchain")
 
