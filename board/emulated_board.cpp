@@ -18,6 +18,7 @@
 #include "board/mips_instruction.h"
 #include "board/uart_model.h"
 #include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace board {
 
@@ -28,7 +29,7 @@ constexpr uint32_t unmapped_segments_mask = 0xC0000000u;
 constexpr uint32_t unmapped_segments_base = 0x80000000u;
 constexpr uint32_t physical_mask = 0x1FFFFFFFu;
 
-static_assert(emulated_board::uart_physical_base == (memory_map::uart_base & physical_mask),
+static_assert(emulated_board::uart_physical_base == (platform::uart_base & physical_mask),
               "the UART's kseg1 address reaches the modelled block");
 
 constexpr uint32_t page_size = 0x1000;
@@ -347,7 +348,7 @@ emulated_board::~emulated_board() = default;
 uint32_t emulated_board::ram_size() const { return impl_->ram_size; }
 
 uint32_t emulated_board::default_call_stack() const {
-    return memory_map::ram_base + impl_->ram_size - call_stack_gap;
+    return platform::ram_base + impl_->ram_size - call_stack_gap;
 }
 
 void emulated_board::write_memory(uint32_t address, const void* data, size_t size) {

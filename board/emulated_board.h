@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/elf_reader.h"
+#include "platform/platform.h"
 
 namespace board {
 
@@ -91,7 +92,7 @@ struct boot_options {
 class emulated_board {
 public:
     static constexpr uint32_t default_ram_size = 64u << 20;
-    static constexpr uint32_t uart_physical_base = 0x18020000u;
+    static constexpr uint32_t uart_physical_base = platform::uart_physical_base;
     // Where call() returns to; an address in RAM that holds no code of ours.
     static constexpr uint32_t return_sentinel = 0x80000100u;
     // Stack pointer that call() sets when the caller gives none: near the top

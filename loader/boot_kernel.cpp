@@ -5,6 +5,7 @@
 #include "loader/boot.h"
 #include "loader/board/enter_kernel.h"
 #include "loader/globals.h"
+#include "loader/lzma_decode_buffer.h"
 #include "loader/lzma_decoder.h"
 #include "loader/memory_map.h"
 #include "loader/messages.h"

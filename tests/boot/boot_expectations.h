@@ -7,6 +7,7 @@
 #include "board/emulated_board.h"
 #include "loader/globals.h"
 #include "loader/memory_map.h"
+#include "platform/platform.h"
 #include "tests/boot/boot_images.h"
 
 namespace boot_test {

@@ -35,11 +35,11 @@ TEST_P(kernel_image, is_decoded_and_flushed_line_by_line_through_its_last_byte) 
     EXPECT_EQ(board.read_memory(memory_map::kernel_load_address, kernel.size()), kernel);
 
     // Data cache first, then instruction cache, on every line; no sync.
-    const uint32_t lines = (c.size + memory_map::cache_line_size - 1) / memory_map::cache_line_size;
+    const uint32_t lines = (c.size + platform::cache_line_size - 1) / platform::cache_line_size;
     const auto& events = board.cpu_events();
     ASSERT_EQ(events.size(), 2u * lines);
     for (uint32_t line = 0; line < lines; ++line) {
-        const uint32_t address = memory_map::kernel_load_address + line * memory_map::cache_line_size;
+        const uint32_t address = memory_map::kernel_load_address + line * platform::cache_line_size;
         const auto& data = events[2 * line];
         const auto& instruction = events[2 * line + 1];
         ASSERT_EQ(data.kind, board::cpu_event::cache);

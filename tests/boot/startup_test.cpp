@@ -87,10 +87,10 @@ TEST_F(startup, from_the_load_address_copies_flushes_and_syncs) {
     for (const auto& event : board.cpu_events()) {
         if (event.kind == board::cpu_event::cache || event.kind == board::cpu_event::sync) cache_and_sync.push_back(event);
     }
-    const uint32_t lines = (image_end() - memory_map::loader_link_address) / memory_map::cache_line_size;
+    const uint32_t lines = (image_end() - memory_map::loader_link_address) / platform::cache_line_size;
     ASSERT_EQ(cache_and_sync.size(), 2u * lines + 1);
     for (uint32_t line = 0; line < lines; ++line) {
-        const uint32_t address = memory_map::loader_link_address + line * memory_map::cache_line_size;
+        const uint32_t address = memory_map::loader_link_address + line * platform::cache_line_size;
         EXPECT_EQ(cache_and_sync[2 * line].cache_op, 0x15u);
         EXPECT_EQ(cache_and_sync[2 * line].address, address);
         EXPECT_EQ(cache_and_sync[2 * line + 1].cache_op, 0x10u);

@@ -1,6 +1,6 @@
 #include "board_fixture.h"
 
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace console_board {
 
@@ -38,8 +38,8 @@ std::vector<uint32_t> console_on_board::stored_words() {
 }
 
 std::vector<board::uart_access> console_on_board::expected_log(const std::vector<uint32_t>& words) {
-    constexpr uint32_t lsr = memory_map::uart_lsr_offset;
-    constexpr uint32_t thr = memory_map::uart_thr_offset;
+    constexpr uint32_t lsr = platform::uart_lsr_offset;
+    constexpr uint32_t thr = platform::uart_thr_offset;
     std::vector<board::uart_access> log;
     for (uint32_t word : words) {
         log.push_back({false, lsr, 4, idle_status});
