@@ -4,7 +4,7 @@
 // globals block, the stack and the decoder workspace lie at addresses fixed
 // when the boot image is built. The fixed numbers are constants here; the
 // five that move with the compressed stream the image carries are symbols
-// that the image's link step defines (image/loader.ld), declared at the
+// that the image's link step defines (image/loader.ld.in), declared at the
 // end. The SoC and the firmware's numbers come from platform/platform.h,
 // the probability table's size from the decoder.
 #pragma once
@@ -46,7 +46,7 @@ constexpr uint32_t workspace_size(uint32_t lc, uint32_t lp) { return lzma::proba
 
 // The link-time layout that follows from a raw loader image of a given size
 // whose stream starts at a given offset; the image build uses this for its
-// checks and its map, the link step computes the same in image/loader.ld.
+// checks and its map, the link step computes the same in image/loader.ld.in.
 struct image_layout {
     uint32_t compressed_stream_start;
     uint32_t compressed_stream_end;
