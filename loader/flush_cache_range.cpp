@@ -1,5 +1,5 @@
 #include "loader/boot.h"
-#include "loader/board/cache_ops.h"
+#include "loader/mips/cache_ops.h"
 #include "platform/platform.h"
 
 // Tested after each line, so the line holding the last byte is included and
@@ -10,8 +10,8 @@ extern "C" void flush_cache_range(uint32_t start, uint32_t size) {
     uint32_t line = start & line_mask;
     const uint32_t last = (start + size - 1) & line_mask;
     for (;;) {
-        board_cache::hit_writeback_invalidate_d(line);
-        board_cache::hit_invalidate_i(line);
+        mips_cache::hit_writeback_invalidate_d(line);
+        mips_cache::hit_invalidate_i(line);
         if (line == last) {
             return;
         }

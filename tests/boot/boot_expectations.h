@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "board/loader_handoff.h"
 #include "loader/globals.h"
 #include "loader/memory_map.h"
 #include "platform/platform.h"

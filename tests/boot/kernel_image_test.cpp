@@ -28,7 +28,7 @@ TEST_P(kernel_image, is_decoded_and_flushed_line_by_line_through_its_last_byte) 
     board::emulated_board board;
     const code_range flush = routine_range(image, "flush_cache_range");
     board.trace_range(flush.begin, flush.end);
-    const auto result = board.boot(image.boot_image_path, {0, 0, 0, 0});
+    const auto result = board.boot(image.boot_image_path, {0, 0, 0, 0}, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);
@@ -62,7 +62,7 @@ TEST(kernel_image, sixteen_megabytes_of_kernel_like_data) {
     const bytes kernel = kernel_like(15931445, 7);
     const built_image image = build_from_kernel("kernel_16m", kernel);
     board::emulated_board board;
-    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4});
+    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4}, board::loader_boot_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);
     EXPECT_TRUE(board.read_memory(memory_map::kernel_load_address, kernel.size()) == kernel);

@@ -32,7 +32,7 @@ TEST(memory_bounds, a_boot_writes_only_its_own_regions) {
     board.fill_memory(stack_top - memory_map::stack_entry_gap, memory_map::stack_entry_gap, canary);
     board.watch_stores(image.symbol("globals_end"), stack_top);
 
-    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4});
+    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4}, board::loader_boot_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
 
     EXPECT_TRUE(board.read_memory(platform::ram_base + 0x1000, memory_map::kernel_load_address - platform::ram_base - 0x1000) ==
