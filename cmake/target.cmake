@@ -22,11 +22,11 @@ set(TARGET_CXXFLAGS
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-jump-tables -fno-tree-loop-distribute-patterns
     -fno-merge-constants -ffunction-sections -fdata-sections -mno-check-zero-division
-    -Wall -Wextra -Werror)
+    ${PROJECT_WARNINGS})
 
 set(TARGET_LDFLAGS -EB -nostdlib --orphan-handling=error -z noexecstack)
 
-set(TARGET_ASFLAGS -march=mips32r2 -EB -mabi=32 -mno-abicalls -fno-pic -G0 -Wall -Werror)
+set(TARGET_ASFLAGS -march=mips32r2 -EB -mabi=32 -mno-abicalls -fno-pic -G0 ${PROJECT_WARNINGS})
 
 set(TARGET_INCLUDES -I${PROJECT_SOURCE_DIR})
 
