@@ -29,7 +29,7 @@ void expect_handoff_registers(const board::register_file& registers, uint32_t st
     EXPECT_EQ(registers.status, status);
 }
 
-TEST(Boot, StopsAtTheHandOffBeforeTheKernelRuns) {
+TEST(board_boot, stops_at_the_hand_off_before_the_kernel_runs) {
     board::emulated_board board;
     const board::run_result result = board.boot(board_test::image_path("handoff"), boot_args, handoff_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << result.fault;
@@ -42,7 +42,7 @@ TEST(Boot, StopsAtTheHandOffBeforeTheKernelRuns) {
     EXPECT_EQ(board.uart_output(), "L");
 }
 
-TEST(Boot, RunsTheKernelOnWhenAskedAndStillReportsTheHandOff) {
+TEST(board_boot, runs_the_kernel_on_when_asked_and_still_reports_the_hand_off) {
     board::emulated_board board;
     board::boot_options options = handoff_options();
     options.run_kernel = true;
@@ -56,7 +56,7 @@ TEST(Boot, RunsTheKernelOnWhenAskedAndStillReportsTheHandOff) {
     EXPECT_EQ(board.uart_output(), "LK");
 }
 
-TEST(Boot, AJumpToTheLoadAddressFromBelowTheLinkAddressIsNoHandOff) {
+TEST(board_boot, a_jump_to_the_load_address_from_below_the_link_address_is_no_hand_off) {
     // The hang image loops at 0x80060000 from 0x80060000 on.
     board::emulated_board board;
     board::boot_options options = handoff_options();
@@ -67,7 +67,7 @@ TEST(Boot, AJumpToTheLoadAddressFromBelowTheLinkAddressIsNoHandOff) {
     EXPECT_EQ(result.instructions, 3000u);
 }
 
-TEST(Boot, WatchesForNoHandOffWhenTheCallerDefinesNone) {
+TEST(board_boot, watches_for_no_hand_off_when_the_caller_defines_none) {
     board::emulated_board board;
     const board::run_result result = board.boot(board_test::image_path("handoff"), boot_args);
     ASSERT_EQ(result.reason, board::stop_reason::halted) << result.fault;
@@ -75,7 +75,7 @@ TEST(Boot, WatchesForNoHandOffWhenTheCallerDefinesNone) {
     EXPECT_EQ(board.uart_output(), "LK");
 }
 
-TEST(Boot, StopsWhereAskedBeforeTheInstructionThere) {
+TEST(board_boot, stops_where_asked_before_the_instruction_there) {
     const board::elf_file image = board_test::read_image("handoff");
     // `relocated` as the copy at the link address runs it: a lui into t3,
     // then the addiu that completes it.
@@ -95,7 +95,7 @@ TEST(Boot, StopsWhereAskedBeforeTheInstructionThere) {
     }
 }
 
-TEST(Boot, StartsAtTheEntryOverrideWhenGiven) {
+TEST(board_boot, starts_at_the_entry_override_when_given) {
     board::emulated_board board;
     const board::elf_file image = board_test::read_image("snippets");
     const board::run_result result = board.boot(image, boot_args, {}, image.symbols.at("halt_j"));
@@ -104,7 +104,7 @@ TEST(Boot, StartsAtTheEntryOverrideWhenGiven) {
     EXPECT_EQ(board.registers().gpr[7], boot_args[3]);
 }
 
-TEST(Boot, RefusesAnImageWithoutExactlyOneLoadableSegment) {
+TEST(board_boot, refuses_an_image_without_exactly_one_loadable_segment) {
     board::elf_file image = board_test::read_image("handoff");
     image.segments.push_back({0x80200000, {0, 0, 0, 0}});
     board::emulated_board board;
