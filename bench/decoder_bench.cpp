@@ -17,7 +17,7 @@
 #include "bench/board_decode.h"
 #include "bench/carried_stream.h"
 #include "bench/host_pairs.h"
-#include "loader/memory_map.h"
+#include "loader/lzma_decoder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -59,7 +59,7 @@ void run(const std::string& name, const std::string& input_path, const std::stri
     std::printf("  board per byte      %7.2f instructions per output byte (goal: at most %g)\n",
                 double(board.instructions) / size, goal);
     std::printf("  decoder code        %s bytes (lzma::decode on MIPS)\n", grouped(board.decoder_code_bytes).c_str());
-    std::printf("  probability table   %s bytes\n", grouped(memory_map::workspace_size(stream.lc, stream.lp)).c_str());
+    std::printf("  probability table   %s bytes\n", grouped(lzma::probability_table_size(stream.lc, stream.lp)).c_str());
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "loader/lzma_decoder.h"
-#include "loader/memory_map.h"
 
 namespace bench {
 
@@ -133,7 +132,7 @@ double host_pairs::median_ratio() const {
 host_pairs measure_host_pairs(const carried_stream& stream, const std::vector<uint8_t>& expected, uint32_t pairs) {
     std::vector<uint8_t> ours(stream.output_size);
     std::vector<uint8_t> theirs(stream.output_size);
-    std::vector<uint32_t> table(memory_map::probability_cells(stream.lc, stream.lp));
+    std::vector<uint32_t> table(lzma::probability_cells(stream.lc, stream.lp));
     liblzma_decoder liblzma(stream);
 
     host_pairs result{{}, 1e30, 1e30};
