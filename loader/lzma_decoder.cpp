@@ -180,19 +180,19 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     return true;
 }
 
-// `count` (1 or more) bits of even odds, most significant first, one
-// normalisation test each. Branch-free: the bits are random, and a branch
-// on them is mispredicted half of the time on a host (10 % of the host's
-// time on a kernel, for 0.7 instructions a byte more on MIPS). One range
-// test per four bits where the range allows (at least 1 << 27) was tried:
-// below that, bits go singly until the next normalisation, so on a kernel
-// only half of these bits came in fours, and the compiler's layout of the
-// whole loop lost 2 instructions a byte on MIPS.
-// `less` collects 2 * less + bit - 1, which after n bits is the value less
-// 2^n - 1.
+// `count` (1 to 31; distances take 2 to 26) bits of even odds, most
+// significant first, one normalisation test each. Branch-free: the bits
+// are random, and a branch on them is mispredicted half of the time on a
+// host (10 % of the host's time on a kernel). `inverse` collects each bit inverted behind a marker
+// bit that reaches bit 31 with the last one, so the loop tests only the
+// sign: no counter (0.6 instructions a byte less on the kernel on MIPS).
+// One range test per four bits where the range allows (at least 1 << 27)
+// was tried: below that, bits go singly until the next normalisation, so
+// on a kernel only half of these bits came in fours, and the compiler's
+// layout of the whole loop lost 2 instructions a byte on MIPS.
 LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t& value) {
-    const uint32_t offset = (1u << count) - 1;
-    uint32_t less = 0;
+    constexpr uint32_t marker_end = 31;
+    uint32_t inverse = 1u << (marker_end - count);
     do {
         if (!rc_normalize(rc)) {
             return false;
@@ -203,9 +203,9 @@ LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32
         // ones here) exactly for a 0, which gives the range back.
         const uint32_t zero_mask = static_cast<uint32_t>(static_cast<int32_t>(rc.rc_code) >> 31);
         rc.rc_code += rc.rc_range & zero_mask;
-        less = (less << 1) + zero_mask;
-    } while (--count != 0);
-    value = less + offset;
+        inverse = (inverse << 1) - zero_mask;  // + 1 for a 0
+    } while (static_cast<int32_t>(inverse) >= 0);
+    value = ~inverse & ((1u << count) - 1);
     return true;
 }
 
