@@ -183,9 +183,10 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
 // `count` (1 to 31; distances take 2 to 26) bits of even odds, most
 // significant first, one normalisation test each. Branch-free: the bits
 // are random, and a branch on them is mispredicted half of the time on a
-// host (10 % of the host's time on a kernel). `inverse` collects each bit inverted behind a marker
-// bit that reaches bit 31 with the last one, so the loop tests only the
-// sign: no counter (0.6 instructions a byte less on the kernel on MIPS).
+// host (10 % of the host's time on a kernel). `inverse` collects each bit
+// inverted behind a marker bit that reaches bit 31 with the last one, so
+// the loop tests only the sign: no counter (0.6 instructions a byte less
+// on the kernel on MIPS).
 // One range test per four bits where the range allows (at least 1 << 27)
 // was tried: below that, bits go singly until the next normalisation, so
 // on a kernel only half of these bits came in fours, and the compiler's
