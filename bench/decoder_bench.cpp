@@ -22,12 +22,16 @@
 #include "loader/globals.h"
 #include "loader/lzma_decoder.h"
 #include "loader/memory_map.h"
-#include "tests/support/test_support.h"
+#include "loader/stream.h"
+#include "host/files.h"
+#include "host/number_text.h"
+#include "host/stream_header.h"
 
 namespace {
 
-constexpr uint32_t header_size = 13;
+constexpr uint32_t header_size = stream::header_size;
 constexpr uint32_t lc = 1, lp = 2, pb = 2;
+constexpr uint8_t properties = host::properties_byte({lc, lp, pb});
 constexpr uint32_t dictionary_size = 8u << 20;
 constexpr uint32_t host_runs = 5;
 constexpr uint32_t board_input_address = 0x82000000u;  // above kernel window and table
@@ -37,7 +41,7 @@ constexpr uint32_t board_input_address = 0x82000000u;  // above kernel window an
 void write_by_rename(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temporary = path + ".part";
     try {
-        test_support::write_file(temporary, bytes);
+        host::write_file(temporary, bytes);
     } catch (...) {
         std::remove(temporary.c_str());
         throw;
@@ -62,17 +66,12 @@ lzma_options_lzma stream_options(uint64_t size) {
 }
 
 void compress(const std::string& corpus_path, const std::string& stream_path) {
-    const std::vector<uint8_t> corpus = test_support::read_file(corpus_path);
+    const std::vector<uint8_t> corpus = host::read_file(corpus_path);
     lzma_options_lzma options = stream_options(corpus.size());
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     std::vector<uint8_t> file(header_size + corpus.size() + corpus.size() / 2 + 4096);
-    file[0] = lc + 9 * lp + 45 * pb;
-    for (int i = 0; i < 4; ++i) {
-        file[1 + i] = static_cast<uint8_t>(dictionary_size >> (8 * i));
-    }
-    for (int i = 0; i < 8; ++i) {
-        file[5 + i] = static_cast<uint8_t>(static_cast<uint64_t>(corpus.size()) >> (8 * i));
-    }
+    const std::vector<uint8_t> header = host::header_bytes({properties, dictionary_size, corpus.size()});
+    std::copy(header.begin(), header.end(), file.begin());
     size_t position = header_size;
     const lzma_ret ret =
         lzma_raw_buffer_encode(filters, nullptr, corpus.data(), corpus.size(), file.data(), &position, file.size());
@@ -87,23 +86,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string grouped(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<size_t>(i), ",");
-    }
-    return digits;
-}
+using host::grouped;
 
 void run(const std::string& stream_path, const std::string& elf_path) {
-    const std::vector<uint8_t> file = test_support::read_file(stream_path);
-    if (file.size() < header_size || file[0] != lc + 9 * lp + 45 * pb) {
+    const std::vector<uint8_t> file = host::read_file(stream_path);
+    if (file.size() < header_size || file[0] != properties) {
         throw std::runtime_error(stream_path + " is not a stream written by `decoder_bench compress`");
     }
-    uint32_t size = 0;
-    for (int i = 3; i >= 0; --i) {
-        size = size << 8 | file[5 + i];
-    }
+    const uint32_t size = static_cast<uint32_t>(host::read_header(file).uncompressed_size);
     const uint8_t* data = file.data() + header_size;
     const uint32_t data_size = static_cast<uint32_t>(file.size() - header_size);
 

@@ -17,6 +17,7 @@
 #include "board/cpu_trace.h"
 #include "board/mips_instruction.h"
 #include "board/uart_model.h"
+#include "host/number_text.h"
 #include "loader/memory_map.h"
 
 namespace board {
@@ -46,11 +47,7 @@ constexpr int gpr_t9 = 25;
 constexpr int gpr_sp = 29;
 constexpr int gpr_ra = 31;
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
+std::string hex(uint32_t value) { return host::hex32(value, host::hex_digits::lower); }
 
 void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "host/number_text.h"
 
 namespace {
 
@@ -36,14 +37,10 @@ struct arguments {
     std::string image;
 };
 
-// A decimal number, or a hexadecimal one after 0x.
+// A count as host::parse_count reads it, at most `max`.
 uint64_t parse_number(const std::string& option, const char* text, uint64_t max) {
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = hex ? text + 2 : text;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (*digits == '\0' || *digits == '-' || *digits == '+' || *end != '\0' || errno == ERANGE || value > max) {
+    uint64_t value = 0;
+    if (!host::parse_count(text, value) || value > max) {
         throw bad_usage{option + " takes a number from 0 to " + std::to_string(max) + ", not '" + text + "'"};
     }
     return value;
@@ -83,11 +80,7 @@ arguments parse_arguments(int argc, char** argv) {
     return parsed;
 }
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
+std::string hex(uint32_t value) { return host::hex32(value, host::hex_digits::lower); }
 
 // What the kernel did after the hand-off, when it was let run.
 std::string kernel_outcome(const board::run_result& result) {

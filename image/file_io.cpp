@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "image/tool_error.h"
 
@@ -43,40 +41,6 @@ mode_t file_mode() {
 
 }  // namespace
 
-std::vector<uint8_t> read_file(const std::string& path, const std::string& what) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw refusal("cannot read " + what + " '" + path + "': " + reason());
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw refusal("cannot read " + what + " '" + path + "': not a regular file");
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t block[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string why = reason();
-            ::close(fd);
-            throw refusal("cannot read " + what + " '" + path + "': " + why);
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw refusal("cannot write '" + path + "': " + reason());
-    const bool written = write_all(fd, bytes);
-    const std::string write_failure = reason();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) throw refusal("cannot write '" + path + "': " + (written ? reason() : write_failure));
-}
-
 pending_output::pending_output(std::string path, const std::vector<uint8_t>& bytes) : path_(std::move(path)) {
     std::string pattern = directory_of(path_) + "/.mkbootimage-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -101,18 +65,6 @@ void pending_output::commit() {
         throw refusal("cannot write '" + path_ + "': " + reason());
     }
     temporary_path_.clear();
-}
-
-scratch_directory::scratch_directory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/mkbootimage-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw refusal("cannot make a scratch directory: " + reason());
-    path_ = pattern;
-}
-
-scratch_directory::~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace mkbootimage

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "image/number_text.h"
+#include "host/number_text.h"
 
 namespace mkbootimage {
 namespace {
+
+using host::grouped;
+using host::hex32;
 
 void region(std::ostream& out, uint32_t address, const char* name, const std::string& what) {
     char column[40];

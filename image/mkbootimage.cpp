@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/files.h"
+#include "host/stream_header.h"
 #include "image/boot_image.h"
 #include "image/file_io.h"
 #include "image/image_rules.h"
@@ -25,13 +27,14 @@ namespace {
 
 std::vector<uint8_t> make_stream(const options& chosen) {
     if (chosen.ready_stream) {
-        std::vector<uint8_t> stream = read_file(chosen.input, "stream");
+        std::vector<uint8_t> stream = host::read_file(chosen.input, "stream");
         if (chosen.check) check_stream(stream);
         return stream;
     }
     check_encodable(chosen.compression);
-    const std::vector<uint8_t> kernel = read_file(chosen.input, "kernel image");
-    check_kernel_size(kernel.size());
+    const host::input_file input(chosen.input, "kernel image");
+    check_kernel_size(input.size());
+    const std::vector<uint8_t> kernel = input.read_all();
     return compress_kernel(kernel, chosen.compression);
 }
 
@@ -43,8 +46,10 @@ map_facts facts_for(const std::vector<uint8_t>& stream, const linked_loader& loa
     facts.raw_image_size = static_cast<uint32_t>(loader.raw_image().size());
     facts.ram_size = ram_size;
     if (stream.size() >= stream::header_size) {
-        const stream_header header = read_header(stream);
-        if (header.properties < stream::properties_limit) facts.properties = split_properties_byte(header.properties);
+        const host::stream_header header = host::read_header(stream);
+        if (header.properties < stream::properties_limit) {
+            facts.properties = host::split_properties_byte(header.properties);
+        }
         facts.kernel_size = header.uncompressed_size;
     }
     return facts;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "image/number_text.h"
+#include "host/number_text.h"
 #include "image/tool_error.h"
 
 namespace mkbootimage {
@@ -76,8 +76,8 @@ const option long_options[] = {
 
 uint64_t count_argument(const char* option_name, const char* text, uint64_t limit) {
     uint64_t value = 0;
-    if (!parse_count(text, value) || value > limit) {
-        throw usage_error(std::string("--") + option_name + " takes a count up to " + grouped(limit) + ", not '" +
+    if (!host::parse_count(text, value) || value > limit) {
+        throw usage_error(std::string("--") + option_name + " takes a count up to " + host::grouped(limit) + ", not '" +
                           text + "'");
     }
     return value;

@@ -5,16 +5,18 @@
 #include <regex>
 
 #include "tests/board/test_files.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
 
 namespace {
 
-using test_support::program_result;
+using host::program_result;
 
 program_result run_tool(const std::vector<std::string>& args) {
     std::vector<std::string> command{RUN_BOOTIMAGE};
     command.insert(command.end(), args.begin(), args.end());
-    return test_support::run(command);
+    return host::run_captured(command);
 }
 
 struct tool_case {
@@ -50,9 +52,9 @@ TEST(RunBootimage, ReportsEachEndOfABoot) {
 }
 
 TEST(RunBootimage, RefusesBadUsageAndBadFilesWithOneLine) {
-    test_support::scratch_directory scratch;
+    host::scratch_directory scratch;
     const std::string text_file = scratch.path("not-an-elf");
-    test_support::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
+    host::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string image = board_test::image_path("halt");
     const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{}, "no boot image given"},
@@ -63,7 +65,7 @@ TEST(RunBootimage, RefusesBadUsageAndBadFilesWithOneLine) {
         {{"--a2", "12z", image}, "--a2 takes a number"},
         {{"--max-instructions", "0", image}, "at least 1"},
         {{image, image}, "one boot image only"},
-        {{scratch.path("missing.elf")}, "cannot open"},
+        {{scratch.path("missing.elf")}, "cannot read ELF file"},
         {{text_file}, "not an ELF file"},
     };
     for (const auto& [args, says] : cases) {

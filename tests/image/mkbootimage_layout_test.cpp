@@ -33,7 +33,7 @@ TEST_P(link_constants, follow_from_the_stream_length) {
     const std::vector<uint8_t> stream = valid_stream(raw_size - offset - 13);
     ASSERT_EQ(build_around(stream).exit_code, 0);
 
-    const std::vector<uint8_t> raw = test_support::read_file(raw_path());
+    const std::vector<uint8_t> raw = host::read_file(raw_path());
     ASSERT_EQ(raw.size(), raw_size);
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), raw.begin() + offset)) << "stream behind the texts";
 
@@ -103,7 +103,7 @@ uint32_t code_end(const elf_view& loader) {
 
 TEST_F(mkbootimage_run, eleven_texts_each_aligned_and_the_stream_right_behind) {
     ASSERT_EQ(build_around(valid_stream(64)).exit_code, 0);
-    const std::vector<uint8_t> raw = test_support::read_file(raw_path());
+    const std::vector<uint8_t> raw = host::read_file(raw_path());
     const elf_view loader = read_elf_view(loader_elf_path());
     const uint32_t stream_start = loader.symbol("compressed_stream_start") - link_address;
 
@@ -141,12 +141,12 @@ TEST_F(mkbootimage_run, eleven_texts_each_aligned_and_the_stream_right_behind) {
 // The cross tools read the boot image as the boot firmware and a debugger would.
 TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
     ASSERT_EQ(build_around(valid_stream(100)).exit_code, 0);
-    const uint32_t raw_size = static_cast<uint32_t>(test_support::read_file(raw_path()).size());
+    const uint32_t raw_size = static_cast<uint32_t>(host::read_file(raw_path()).size());
     char load_line[96];
     std::snprintf(load_line, sizeof load_line, "LOAD           0x001000 0x80060000 0x80060000 0x%05x 0x%05x R E 0x1000",
                   raw_size, raw_size);
 
-    const test_support::program_result readelf = test_support::run({TARGET_READELF, "-a", "-W", boot_path()});
+    const host::program_result readelf = host::run_captured({TARGET_READELF, "-a", "-W", boot_path()});
     EXPECT_EQ(readelf.exit_code, 0);
     EXPECT_EQ(readelf.err, "");
     EXPECT_NE(readelf.out.find(load_line), std::string::npos) << readelf.out;
@@ -156,12 +156,12 @@ TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
         EXPECT_NE(readelf.out.find(symbol), std::string::npos) << symbol;
     }
 
-    const test_support::program_result headers = test_support::run({TARGET_OBJDUMP, "-h", boot_path()});
+    const host::program_result headers = host::run_captured({TARGET_OBJDUMP, "-h", boot_path()});
     EXPECT_EQ(headers.exit_code, 0);
     EXPECT_EQ(headers.err, "");
     EXPECT_NE(headers.out.find("80060000  80060000  00001000"), std::string::npos) << headers.out;
 
-    const test_support::program_result symbols = test_support::run({TARGET_OBJDUMP, "-t", boot_path()});
+    const host::program_result symbols = host::run_captured({TARGET_OBJDUMP, "-t", boot_path()});
     EXPECT_EQ(symbols.exit_code, 0);
     EXPECT_EQ(symbols.err, "");
     EXPECT_NE(symbols.out.find("80060000 g       .text\t00000000 startup"), std::string::npos) << symbols.out;
@@ -169,7 +169,7 @@ TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
 }
 
 TEST_F(mkbootimage_run, map_prints_the_linked_constants) {
-    const test_support::program_result result = build_around(valid_stream(100), {"--map"});
+    const host::program_result result = build_around(valid_stream(100), {"--map"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const elf_view loader = read_elf_view(loader_elf_path());
 

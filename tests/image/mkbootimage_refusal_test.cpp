@@ -102,7 +102,7 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam().input == input_kind::file) test_support::write_file(dir.path("input"), GetParam().content());
+        if (GetParam().input == input_kind::file) host::write_file(dir.path("input"), GetParam().content());
         if (GetParam().input == input_kind::directory) std::filesystem::create_directory(dir.path("input"));
     }
 
@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
-    const test_support::program_result result = mkbootimage(arguments(false));
+    const host::program_result result = mkbootimage(arguments(false));
     EXPECT_EQ(result.exit_code, GetParam().exit_code);
     EXPECT_NE(result.err.find(expand(GetParam().message)), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("mkbootimage: ", 0), 0u) << result.err;
@@ -129,7 +129,7 @@ TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
 
 // --no-check lets every broken stream through, for tests of the loader's own failures.
 TEST_P(mkbootimage_refusal, no_check_passes_only_the_stream_rules) {
-    const test_support::program_result result = mkbootimage(arguments(true));
+    const host::program_result result = mkbootimage(arguments(true));
     if (GetParam().stream_rule) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_TRUE(std::filesystem::exists(boot_path()));
@@ -146,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(inputs, mkbootimage_refusal, testing::ValuesIn(refusal_
 // span (up to loader_image_end) may be exactly the distance between them.
 TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
     const uint32_t largest_stream = kernel_window - stream_offset();
-    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
+    host::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
     EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 
-    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
-    const test_support::program_result result =
+    host::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
+    const host::program_result result =
         mkbootimage({"--stream", "--no-check", dir.path("stream"), dir.path("too-large.elf")});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("raw loader image spans 24,772,640 bytes up to loader_image_end"), std::string::npos)
@@ -161,7 +161,7 @@ TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
 
 // Properties whose table does not fit the default RAM fit a larger one.
 TEST_F(mkbootimage_run, larger_ram_holds_the_widest_table) {
-    test_support::write_file(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
+    host::write_file(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
     EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 }
 

@@ -1,11 +1,13 @@
 #include "test_files.h"
 
+#include "host/stream_header.h"
+
 namespace image_test {
 
-test_support::program_result mkbootimage(const std::vector<std::string>& arguments) {
+host::program_result mkbootimage(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{MKBOOTIMAGE_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return test_support::run(command);
+    return host::run_captured(command);
 }
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset) {
@@ -19,9 +21,7 @@ uint16_t big_endian_16(const std::vector<uint8_t>& bytes, size_t offset) {
 
 std::vector<uint8_t> crafted_stream(uint8_t properties, uint32_t dictionary_size, uint64_t uncompressed_size,
                                     size_t body_size) {
-    std::vector<uint8_t> stream{properties};
-    for (int i = 0; i < 4; ++i) stream.push_back(static_cast<uint8_t>(dictionary_size >> (8 * i)));
-    for (int i = 0; i < 8; ++i) stream.push_back(static_cast<uint8_t>(uncompressed_size >> (8 * i)));
+    std::vector<uint8_t> stream = host::header_bytes({properties, dictionary_size, uncompressed_size});
     for (size_t i = 0; i < body_size; ++i) stream.push_back(static_cast<uint8_t>(0x5A ^ i));
     return stream;
 }

@@ -1,18 +1,20 @@
 // The image tests' own helpers: mkbootimage runs, big-endian fields and
 // crafted streams. Scratch directories, whole files and other programs are
-// test_support's.
+// the host library's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
 
 namespace image_test {
 
 // Runs the mkbootimage under test.
-test_support::program_result mkbootimage(const std::vector<std::string>& arguments);
+host::program_result mkbootimage(const std::vector<std::string>& arguments);
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t big_endian_16(const std::vector<uint8_t>& bytes, size_t offset);

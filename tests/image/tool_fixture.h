@@ -26,11 +26,11 @@ uint32_t stream_offset();
 
 class mkbootimage_run : public testing::Test {
 protected:
-    test_support::scratch_directory dir;
+    host::scratch_directory dir;
 
     // Writes `stream` and runs mkbootimage --stream on it with --raw and
     // --loader-elf plus `extra`.
-    test_support::program_result build_around(const std::vector<uint8_t>& stream,
+    host::program_result build_around(const std::vector<uint8_t>& stream,
                                               const std::vector<std::string>& extra = {});
 
     std::string boot_path() const { return dir.path("boot.elf"); }
