@@ -10,6 +10,7 @@
 #include "host/files.h"
 #include "host/host_error.h"
 #include "host/scratch_directory.h"
+#include "host/signal_cleanup.h"
 
 extern char** environ;
 
@@ -26,10 +27,15 @@ int spawn_and_wait(const std::vector<std::string>& arguments, const posix_spawn_
     pid_t child = 0;
     const int spawn_error = ::posix_spawn(&child, argv[0], actions, nullptr, argv.data(), environ);
     if (spawn_error != 0) throw error("cannot run " + arguments[0] + ": " + std::strerror(spawn_error));
+    set_running_child(child);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw error("lost " + arguments[0] + ": " + errno_text());
+        if (errno != EINTR) {
+            set_running_child(0);
+            throw error("lost " + arguments[0] + ": " + errno_text());
+        }
     }
+    set_running_child(0);
     return status;
 }
 

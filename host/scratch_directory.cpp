@@ -7,6 +7,7 @@
 
 #include "host/files.h"
 #include "host/host_error.h"
+#include "host/signal_cleanup.h"
 
 namespace host {
 
@@ -22,9 +23,11 @@ scratch_directory::scratch_directory() {
         throw error("cannot make a scratch directory in '" + base + "': " + errno_text());
     }
     directory_ = pattern;
+    cleanup_slot_ = remove_on_signal(directory_, cleanup_kind::directory);
 }
 
 scratch_directory::~scratch_directory() {
+    forget_on_signal(cleanup_slot_);
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
 }

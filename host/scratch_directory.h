@@ -7,7 +7,7 @@
 namespace host {
 
 // Made as <program>-XXXXXX under $TMPDIR (or /tmp) and removed with all it
-// holds when it goes. Throws host::error naming the directory it could not
+// holds when it goes, or when a signal stops the program. Throws host::error naming the directory it could not
 // make there.
 class scratch_directory {
 public:
@@ -24,6 +24,7 @@ public:
 
 private:
     std::string directory_;
+    int cleanup_slot_ = -1;
 };
 
 // $TMPDIR when it is set and not empty, else /tmp.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/stream_header.h"
+#include "tests/decoder/symbol_encoder.h"
 #include "tool_fixture.h"
 
 namespace image_test {
@@ -71,12 +73,12 @@ const refusal_case refusal_cases[] = {
     {"three_files", input_kind::file, small_kernel, {"IN", "OUT", "OUT"}, "got 3 file arguments", 64, false},
     {"unknown_option", input_kind::file, small_kernel, {"--fast", "IN", "OUT"}, "unknown option '--fast'", 64, false},
     {"missing_value", input_kind::file, small_kernel, {"IN", "OUT", "--lc"}, "option '--lc' needs a value", 64, false},
-    {"lc_out_of_range", input_kind::file, small_kernel, {"--lc", "9", "IN", "OUT"}, "lc is 0 to 8", 64, false},
-    {"pb_out_of_range", input_kind::file, small_kernel, {"--pb", "5", "IN", "OUT"}, "pb 0 to 4", 64, false},
+    {"lc_out_of_range", input_kind::file, small_kernel, {"--lc", "9", "IN", "OUT"}, "--lc takes a count up to 8, not '9'", 64, false},
+    {"pb_out_of_range", input_kind::file, small_kernel, {"--pb", "5", "IN", "OUT"}, "--pb takes a count up to 4, not '5'", 64, false},
     {"count_not_a_number", input_kind::file, small_kernel, {"--dict", "8M", "IN", "OUT"}, "--dict takes a count", 64,
      false},
     {"dictionary_too_small", input_kind::file, small_kernel, {"--dict", "4095", "IN", "OUT"},
-     "dictionary is 4,095 bytes", 64, false},
+     "--dict takes a count from 4,096 to 1,610,612,736, not '4095'", 64, false},
     {"ram_beyond_kseg0", input_kind::file, good_stream, {"--stream", "--ram-size", "0x20000001", "IN", "OUT"},
      "--ram-size takes a count up to 536,870,912", 64, false},
     {"compression_with_stream", input_kind::file, good_stream, {"--stream", "--lc", "1", "IN", "OUT"},
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(inputs, mkbootimage_refusal, testing::ValuesIn(refusal_
 TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
     const uint32_t largest_stream = kernel_window - stream_offset();
     host::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
-    EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
+    EXPECT_EQ(mkbootimage({"--stream", "--no-check", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 
     host::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
     const host::program_result result =
@@ -160,9 +162,21 @@ TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
 }
 
 // Properties whose table does not fit the default RAM fit a larger one.
+// (A real stream with lc 8 and lp 4, which liblzma cannot write, so that
+// every check applies.)
 TEST_F(mkbootimage_run, larger_ram_holds_the_widest_table) {
-    host::write_file(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
-    EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
+    lzma_test::symbol_encoder encoder(8, 4, 0);
+    for (const char c : std::string("widest table")) encoder.literal(static_cast<uint8_t>(c));
+    std::vector<uint8_t> stream = host::header_bytes({44, 1u << 23, 12});
+    const std::vector<uint8_t> data = encoder.finish();
+    stream.insert(stream.end(), data.begin(), data.end());
+    host::write_file(dir.path("stream"), stream);
+    const host::program_result in_default_ram = mkbootimage({"--stream", dir.path("stream"), boot_path()});
+    EXPECT_EQ(in_default_ram.exit_code, 1);
+    EXPECT_NE(in_default_ram.err.find("probability table for lc 8 + lp 4"), std::string::npos) << in_default_ram.err;
+    const host::program_result in_larger_ram =
+        mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()});
+    EXPECT_EQ(in_larger_ram.exit_code, 0) << in_larger_ram.err;
 }
 
 }  // namespace
