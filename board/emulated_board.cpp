@@ -471,6 +471,8 @@ std::string emulated_board::uart_output() const { return impl_->uart.output(); }
 void emulated_board::clear_uart() { impl_->uart.clear(); }
 void emulated_board::echo_uart_to(int fd) { impl_->uart.echo_to(fd); }
 
+int emulated_board::uart_echo_error() const { return impl_->uart.echo_error(); }
+
 void emulated_board::trace_range(uint32_t begin, uint32_t end) {
     if (end <= begin) {
         return;

@@ -3,7 +3,8 @@
 // it is sent; one summary line goes to stderr.
 //
 // Exit status: 0 the kernel was started, 1 halted before the hand-off,
-// 2 neither within the instruction limit, 3 fault, 64 usage or bad file.
+// 2 neither within the instruction limit, 3 fault, 64 usage or bad file,
+// 74 the console could not be written to standard output.
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,9 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "host/host_error.h"
 #include "host/number_text.h"
+#include "host/standard_output.h"
 
 namespace {
 
@@ -22,10 +25,28 @@ constexpr int exit_kernel_started = 0;
 constexpr int exit_halted = 1;
 constexpr int exit_hung = 2;
 constexpr int exit_fault = 3;
-constexpr int exit_usage = 64;
+constexpr int exit_usage = 64;   // EX_USAGE
+constexpr int exit_output = 74;  // EX_IOERR
 
 constexpr const char* usage =
-    "usage: run-bootimage [--a0 N] [--a1 N] [--a2 N] [--a3 N] [--max-instructions N] [--no-kernel] BOOT_IMAGE";
+    "usage: run-bootimage [--a0 N] [--a1 N] [--a2 N] [--a3 N] [--max-instructions N] [--no-kernel] [--help] BOOT_IMAGE";
+
+constexpr const char* help_text =
+    "usage: run-bootimage [options] BOOT_IMAGE\n"
+    "\n"
+    "Boots BOOT_IMAGE on the emulated board as the boot firmware would: loaded at\n"
+    "its segment's address and entered with a0-a3. The serial console goes to\n"
+    "standard output byte for byte; one summary line goes to standard error.\n"
+    "\n"
+    "  --a0 N ... --a3 N        the firmware's arguments (default 0)\n"
+    "  --max-instructions N     stop after N instructions in all (default 4000000000)\n"
+    "  --no-kernel              stop at the hand-off instead of running the kernel on\n"
+    "  --help                   this text\n"
+    "\n"
+    "Numbers are decimal or 0x-prefixed hexadecimal. Exit status: 0 the kernel was\n"
+    "started, 1 the loader halted, 2 no hand-off or halt within the instruction\n"
+    "limit, 3 the emulator faulted, 64 a bad command line or boot image file, 74\n"
+    "the console could not be written to standard output.\n";
 
 struct bad_usage {
     std::string reason;
@@ -35,6 +56,7 @@ struct arguments {
     std::array<uint32_t, 4> boot_args = {};
     board::boot_options options;
     std::string image;
+    bool help = false;
 };
 
 // A count as host::parse_count reads it, at most `max`.
@@ -66,6 +88,9 @@ arguments parse_arguments(int argc, char** argv) {
             }
         } else if (arg == "--no-kernel") {
             parsed.options.run_kernel = false;
+        } else if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            return parsed;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw bad_usage{"unknown option " + arg};
         } else if (!parsed.image.empty()) {
@@ -128,12 +153,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run-bootimage: %s; %s\n", error.reason.c_str(), usage);
         return exit_usage;
     }
+    if (parsed.help) {
+        try {
+            host::write_standard_output(help_text, "the help text");
+        } catch (const host::error& error) {
+            std::fprintf(stderr, "run-bootimage: %s\n", error.what());
+            return exit_output;
+        }
+        return 0;
+    }
     try {
         const board::elf_file image = board::read_elf(parsed.image);
         board::emulated_board board;
         board.echo_uart_to(STDOUT_FILENO);
         const board::run_result result = board.boot(image, parsed.boot_args, parsed.options);
-        return report(result, parsed.options.max_instructions);
+        const int status = report(result, parsed.options.max_instructions);
+        if (board.uart_echo_error() != 0) {
+            std::fprintf(stderr, "run-bootimage: cannot write the console to standard output: %s\n",
+                         std::strerror(board.uart_echo_error()));
+            return exit_output;
+        }
+        return status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "run-bootimage: %s\n", error.what());
         return exit_usage;

@@ -18,14 +18,15 @@ namespace host {
 namespace {
 
 // Starts the program and waits for it; returns its wait status.
-int spawn_and_wait(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions) {
+int spawn_and_wait(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions,
+                   char* const* environment = environ) {
     if (arguments.empty()) throw error("no program to run");
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawn_error = ::posix_spawn(&child, argv[0], actions, nullptr, argv.data(), environ);
+    const int spawn_error = ::posix_spawn(&child, argv[0], actions, nullptr, argv.data(), environment);
     if (spawn_error != 0) throw error("cannot run " + arguments[0] + ": " + std::strerror(spawn_error));
     set_running_child(child);
     int status = 0;
@@ -50,7 +51,20 @@ void run_checked(const std::vector<std::string>& arguments) {
     }
 }
 
-program_result run_captured(const std::vector<std::string>& arguments) {
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& change : changes) replaced = replaced || change.compare(0, name.size(), name) == 0;
+        if (!replaced) result.push_back(variable);
+    }
+    result.insert(result.end(), changes.begin(), changes.end());
+    return result;
+}
+
+program_result run_captured(const std::vector<std::string>& arguments, const run_setup& setup) {
     // Into files rather than pipes, so that a child that writes much to both
     // never waits on a full pipe.
     const scratch_directory capture;
@@ -59,11 +73,17 @@ program_result run_captured(const std::vector<std::string>& arguments) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string& stdout_path = setup.stdout_path.empty() ? out_path : setup.stdout_path;
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!setup.stdout_path.empty()) write_file(out_path, {});
+    std::vector<std::string> environment = environment_with(setup.environment);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int status = 0;
     try {
-        status = spawn_and_wait(arguments, &actions);
+        status = spawn_and_wait(arguments, &actions, envp.data());
     } catch (...) {
         posix_spawn_file_actions_destroy(&actions);
         throw;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -115,6 +116,11 @@ void forget_on_signal(int slot) {
 }
 
 void set_running_child(pid_t child) { running_child = child; }
+
+void stop_point(const char* point) {
+    const char* wanted = std::getenv("HOST_TOOLS_STOP_AT");
+    if (wanted != nullptr && std::strcmp(wanted, point) == 0) ::raise(SIGSTOP);
+}
 
 signals_held::signals_held() {
     sigset_t held;

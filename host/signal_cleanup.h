@@ -38,4 +38,9 @@ private:
     bool was_blocked_[3];
 };
 
+// For the tests of all this: where $HOST_TOOLS_STOP_AT names `point`, the
+// tool stops itself there (SIGSTOP), so that a test can send its signal at a
+// known place instead of after a guessed delay. Nothing else changes.
+void stop_point(const char* point);
+
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "host/number_text.h"
 #include "host/process.h"
 #include "host/scratch_directory.h"
+#include "host/signal_cleanup.h"
 #include "image/tool_error.h"
 
 namespace mkbootimage {
@@ -92,6 +93,7 @@ linked_loader link_loader(const std::vector<uint8_t>& stream) {
     const std::string object_path = scratch.path("stream.o");
     const std::string elf_path = scratch.path("loader.elf");
     host::write_file(stream_path, stream);
+    host::stop_point("link");
     make_stream_object(stream_path, object_path);
     link(object_path, elf_path);
 

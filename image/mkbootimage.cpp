@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/signal_cleanup.h"
 #include "host/staged_outputs.h"
 #include "host/standard_output.h"
 #include "host/stream_header.h"
@@ -109,6 +110,7 @@ int build(const options& chosen) {
     if (raw_wanted) outputs.stage(raw_output, loader.raw_image());
     if (loader_elf_wanted) outputs.stage(loader_elf_output, loader.elf_file);
     outputs.stage(boot_output, boot_image::build(loader.raw_image()));
+    host::stop_point("commit");
     outputs.commit();
 
     if (chosen.print_map) {

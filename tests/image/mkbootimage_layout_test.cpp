@@ -184,5 +184,29 @@ TEST_F(mkbootimage_run, map_prints_the_linked_constants) {
     EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
 }
 
+// Under --no-check the map shows the table of the stream's own properties,
+// or says why there is none.
+TEST_F(mkbootimage_run, map_shows_the_stream_own_table_or_why_there_is_none) {
+    const struct {
+        std::vector<uint8_t> stream;
+        const char* table;  // the stack_top line's text
+    } cases[] = {
+        {crafted_stream(0, 1u << 23, 100, 32), "probability table, lc 0 + lp 0, 10,456 bytes"},
+        {crafted_stream(8 + 9 * 4, 1u << 23, 100, 32), "probability table, lc 8 + lp 4, 12,590,296 bytes"},
+        {crafted_stream(230, 1u << 23, 100, 32),
+         "probability table unknown: the properties byte 230 is invalid (lc + 9 lp + 45 pb is below 225)"},
+        {std::vector<uint8_t>(7, 0x5D), "probability table unknown: the stream has no 13-byte header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const host::program_result result = build_around(c.stream, {"--map"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("stack_top               ") + c.table + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("workspace end") == std::string::npos,
+                  std::string(c.table).find("unknown") != std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace image_test

@@ -5,6 +5,7 @@
 
 #include "host/stream_header.h"
 #include "tests/decoder/symbol_encoder.h"
+#include "tests/decoder/test_streams.h"
 #include "tool_fixture.h"
 
 namespace image_test {
@@ -35,6 +36,22 @@ std::vector<uint8_t> size_above_32_bits() { return crafted_stream(0x5D, 1u << 23
 std::vector<uint8_t> lc_8_lp_4() { return crafted_stream(44, 1u << 23, 100, 32); }
 std::vector<uint8_t> good_stream() { return valid_stream(32); }
 
+// A real stream of a kernel with repeats from far back, its header changed.
+std::vector<uint8_t> real_stream(uint32_t dictionary_size, uint64_t size_change) {
+    const std::vector<uint8_t> kernel = lzma_test::mixed_input(100000, 11);
+    const std::vector<uint8_t> data = lzma_test::liblzma_encode(kernel, {1, 2, 2}, false);
+    std::vector<uint8_t> stream = host::header_bytes({0x6D, dictionary_size, kernel.size() + size_change});
+    stream.insert(stream.end(), data.begin(), data.end());
+    return stream;
+}
+std::vector<uint8_t> header_one_byte_short() { return real_stream(1u << 23, ~uint64_t{0}); }
+std::vector<uint8_t> dictionary_4096() { return real_stream(4096, 0); }
+std::vector<uint8_t> header_size_of_the_window() {
+    std::vector<uint8_t> stream = real_stream(1u << 23, 0);
+    host::set_uncompressed_size(stream, kernel_window);
+    return stream;
+}
+
 const char usage[] = "usage: mkbootimage";
 
 void PrintTo(const refusal_case& c, std::ostream* out) { *out << c.name; }
@@ -64,6 +81,12 @@ const refusal_case refusal_cases[] = {
      "probability table for lc 8 + lp 4 ends at 0x8", 1, true},
     {"table_beyond_given_ram", input_kind::file, good_stream, {"--stream", "--ram-size", "0x1800000", "IN", "OUT"},
      "behind the end of RAM at 0x81800000", 1, true},
+    {"stream_header_one_byte_short", input_kind::file, header_one_byte_short, {"--stream", "IN", "OUT"},
+     "stream goes on behind the 99,999 bytes its header gives", 1, true},
+    {"stream_dictionary_4096", input_kind::file, dictionary_4096, {"--stream", "IN", "OUT"},
+     "stream decodes with the loader's decoder but not with liblzma: a data error after", 1, true},
+    {"stream_header_size_of_the_window", input_kind::file, header_size_of_the_window, {"--stream", "IN", "OUT"},
+     "stream data end too soon", 1, true},
     {"output_directory_missing", input_kind::file, good_stream, {"--stream", "IN", "DIR/none/boot.elf"},
      "none/boot.elf': No such file or directory", 1, false},
     {"raw_output_directory_missing", input_kind::file, good_stream,
@@ -72,6 +95,12 @@ const refusal_case refusal_cases[] = {
     {"one_file", input_kind::file, small_kernel, {"IN"}, "got 1 file argument", 64, false},
     {"three_files", input_kind::file, small_kernel, {"IN", "OUT", "OUT"}, "got 3 file arguments", 64, false},
     {"unknown_option", input_kind::file, small_kernel, {"--fast", "IN", "OUT"}, "unknown option '--fast'", 64, false},
+    {"unknown_short_options_first", input_kind::file, small_kernel, {"-xy", "IN", "OUT"}, "unknown option '-x'", 64,
+     false},
+    {"unknown_short_options_last", input_kind::file, small_kernel, {"IN", "OUT", "-xy"}, "unknown option '-x'", 64,
+     false},
+    {"lc_beyond_32_bits", input_kind::file, small_kernel, {"--lc", "4294967296", "IN", "OUT"},
+     "--lc takes a count up to 8, not '4294967296'", 64, false},
     {"missing_value", input_kind::file, small_kernel, {"IN", "OUT", "--lc"}, "option '--lc' needs a value", 64, false},
     {"lc_out_of_range", input_kind::file, small_kernel, {"--lc", "9", "IN", "OUT"}, "--lc takes a count up to 8, not '9'", 64, false},
     {"pb_out_of_range", input_kind::file, small_kernel, {"--pb", "5", "IN", "OUT"}, "--pb takes a count up to 4, not '5'", 64, false},

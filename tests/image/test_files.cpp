@@ -4,10 +4,10 @@
 
 namespace image_test {
 
-host::program_result mkbootimage(const std::vector<std::string>& arguments) {
+host::program_result mkbootimage(const std::vector<std::string>& arguments, const host::run_setup& setup) {
     std::vector<std::string> command{MKBOOTIMAGE_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return host::run_captured(command);
+    return host::run_captured(command, setup);
 }
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset) {

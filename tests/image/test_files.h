@@ -14,7 +14,7 @@
 namespace image_test {
 
 // Runs the mkbootimage under test.
-host::program_result mkbootimage(const std::vector<std::string>& arguments);
+host::program_result mkbootimage(const std::vector<std::string>& arguments, const host::run_setup& setup = {});
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t big_endian_16(const std::vector<uint8_t>& bytes, size_t offset);
