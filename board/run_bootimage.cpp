@@ -15,6 +15,7 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "board/loader_handoff.h"
 #include "host/host_error.h"
 #include "host/number_text.h"
 #include "host/standard_output.h"
@@ -54,7 +55,7 @@ struct bad_usage {
 
 struct arguments {
     std::array<uint32_t, 4> boot_args = {};
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     std::string image;
     bool help = false;
 };

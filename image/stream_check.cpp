@@ -10,7 +10,6 @@
 #include "image/lzma_stream.h"
 #include "image/tool_error.h"
 #include "loader/lzma_decoder.h"
-#include "loader/memory_map.h"
 #include "loader/stream.h"
 
 namespace mkbootimage {
@@ -40,7 +39,7 @@ struct decode_run {
 
 decode_run decode(const stream_view& s, const uint8_t* data, uint32_t data_size, std::vector<uint8_t>& output,
                   uint32_t room) {
-    std::vector<uint32_t> table(memory_map::probability_cells(s.properties.lc, s.properties.lp));
+    std::vector<uint32_t> table(lzma::probability_cells(s.properties.lc, s.properties.lp));
     decode_run run{};
     run.result = lzma::decode(data, data_size, output.data(), room, s.properties.lc, s.properties.lp,
                               s.properties.pb, table.data());

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "host/files.h"
-#include "host/process.h"
 #include "host/scratch_directory.h"
 #include "host/stream_header.h"
+#include "tests/support/mkbootimage_runner.h"
 
 namespace boot_test {
 namespace {
@@ -22,14 +22,12 @@ const host::scratch_directory& work_dir() {
     return directory;
 }
 
-built_image run_mkbootimage(const std::string& name, const std::string& input,
-                            const std::vector<std::string>& options) {
+built_image build_image(const std::string& name, const std::string& input, const std::vector<std::string>& options) {
     const std::string image = work_dir().path(name + ".boot.elf");
     const std::string loader = work_dir().path(name + ".loader.elf");
-    std::vector<std::string> command{MKBOOTIMAGE_PATH};
-    command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), {"--loader-elf", loader, input, image});
-    const host::program_result result = host::run_captured(command);
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--loader-elf", loader, input, image});
+    const host::program_result result = test_support::mkbootimage(arguments);
     if (result.exit_code != 0) {
         throw std::runtime_error("mkbootimage failed (exit " + std::to_string(result.exit_code) + ") for " + name +
                                  ": " + result.err);
@@ -55,13 +53,13 @@ built_image build_from_kernel(const std::string& name, const bytes& kernel,
                               const std::vector<std::string>& options) {
     const std::string input = work_dir().path(name + ".kernel");
     host::write_file(input, kernel);
-    return run_mkbootimage(name, input, options);
+    return build_image(name, input, options);
 }
 
 built_image build_from_stream(const std::string& name, const bytes& stream) {
     const std::string input = work_dir().path(name + ".lzma");
     host::write_file(input, stream);
-    return run_mkbootimage(name, input, {"--stream", "--no-check"});
+    return build_image(name, input, {"--stream", "--no-check"});
 }
 
 bytes compress(const std::string& name, const bytes& kernel, const std::vector<std::string>& options) {

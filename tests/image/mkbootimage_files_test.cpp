@@ -185,7 +185,9 @@ TEST_F(mkbootimage_paths, keeps_links_mode_and_other_names_of_an_output) {
         EXPECT_EQ(host::read_file(dir.path(c.holder)), image);
         struct stat info {};
         ASSERT_EQ(::stat(dir.path(c.holder).c_str(), &info), 0);
-        if (c.mode != 0) EXPECT_EQ(info.st_mode & 07777, c.mode);
+        if (c.mode != 0) {
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+        }
     }
     EXPECT_TRUE(fs::is_symlink(dir.path("link")));
     EXPECT_TRUE(fs::is_symlink(dir.path("dangling")));
@@ -216,7 +218,7 @@ TEST_F(mkbootimage_paths, a_full_standard_output_is_an_error) {
 // mkbootimage under a signal, at a known place: the test hook makes it stop
 // itself there (SIGSTOP), the test sends the signal and lets it go on.
 pid_t start_stopped(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    std::vector<std::string> command{MKBOOTIMAGE_PATH};
+    std::vector<std::string> command{test_support::mkbootimage_path};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : command) argv.push_back(argument.data());

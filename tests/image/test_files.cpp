@@ -1,14 +1,8 @@
-#include "test_files.h"
+#include "tests/image/test_files.h"
 
 #include "host/stream_header.h"
 
 namespace image_test {
-
-host::program_result mkbootimage(const std::vector<std::string>& arguments, const host::run_setup& setup) {
-    std::vector<std::string> command{MKBOOTIMAGE_PATH};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return host::run_captured(command, setup);
-}
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset) {
     return uint32_t{bytes.at(offset)} << 24 | uint32_t{bytes.at(offset + 1)} << 16 |

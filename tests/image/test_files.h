@@ -1,6 +1,6 @@
-// The image tests' own helpers: mkbootimage runs, big-endian fields and
-// crafted streams. Scratch directories, whole files and other programs are
-// the host library's.
+// The image tests' own helpers: big-endian fields and crafted streams.
+// Scratch directories, whole files and other programs are the host
+// library's; mkbootimage runs are tests/support's.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,11 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "host/scratch_directory.h"
+#include "tests/support/mkbootimage_runner.h"
 
 namespace image_test {
 
-// Runs the mkbootimage under test.
-host::program_result mkbootimage(const std::vector<std::string>& arguments, const host::run_setup& setup = {});
+using test_support::mkbootimage;
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t big_endian_16(const std::vector<uint8_t>& bytes, size_t offset);
