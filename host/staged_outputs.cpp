@@ -176,20 +176,18 @@ void staged_outputs::stage_beside(output& out, const std::vector<uint8_t>& bytes
     out.cleanup_slot = remove_on_signal(pattern, cleanup_kind::file);
 
     const mode_t mode = out.exists ? (out.old.st_mode & 07777) : new_file_mode();
-    bool done = true;
-    // The old file's owner where we may give it (root may; others keep their own).
+    // The old file's owner where we may give it (root may); anyone else's
+    // outputs are their own anyway.
     if (out.exists && (out.old.st_uid != ::geteuid() || out.old.st_gid != ::getegid())) {
-        if (::fchown(fd, out.old.st_uid, out.old.st_gid) != 0) errno = 0;
+        [[maybe_unused]] const int owner_kept = ::fchown(fd, out.old.st_uid, out.old.st_gid);
     }
-    done = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    const std::string why = done ? "" : errno_text();
-    if (::close(fd) != 0 && done) {
-        done = false;
-        const std::string close_why = errno_text();
-        discard(out);
-        fail(out, close_why);
+    bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    std::string why = written ? "" : errno_text();
+    if (::close(fd) != 0 && written) {
+        written = false;
+        why = errno_text();
     }
-    if (!done) {
+    if (!written) {
         discard(out);
         fail(out, why);
     }

@@ -85,7 +85,7 @@ std::string of_size(uint32_t decoded, uint32_t size) {
     const bool ran_out = again.result == lzma::decode_ok ||
                          bytes_written_before_failure(s, padded.data(), static_cast<uint32_t>(padded.size())) > written;
     if (ran_out) {
-        refuse("data end too soon: the " + grouped(s.data_size) + " bytes behind the header stop short of its end, after " +
+        refuse("data end too soon: the " + grouped(s.data_size) + " bytes behind the header run out after " +
                of_size(written, s.size));
     }
     refuse("data do not decode: a data error after " + of_size(written, s.size));
