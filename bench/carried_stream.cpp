@@ -2,17 +2,11 @@
 
 #include <stdexcept>
 
+#include "host/stream_header.h"
 #include "image/elf_reader.h"
+#include "loader/stream.h"
 
 namespace bench {
-
-namespace {
-
-uint32_t little_endian_word(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-}  // namespace
 
 carried_stream read_carried_stream(const std::string& loader_elf_path) {
     const elf32::elf_file loader = elf32::read_elf(loader_elf_path);
@@ -30,15 +24,16 @@ carried_stream read_carried_stream(const std::string& loader_elf_path) {
         stream.start_address = start->second;
         stream.bytes.assign(segment.bytes.begin() + (start->second - segment.vaddr),
                             segment.bytes.begin() + (end->second - segment.vaddr));
-        if (stream.bytes.size() < carried_stream::header_size + 5 || stream.bytes[0] >= 225) {
+        if (stream.bytes.size() < carried_stream::header_size || stream.bytes[0] >= stream::properties_limit) {
             throw std::runtime_error(loader_elf_path + ": the carried stream has no valid header");
         }
-        const uint32_t properties = stream.bytes[0];
-        stream.lc = properties % 9;
-        stream.lp = properties / 9 % 5;
-        stream.pb = properties / 45;
-        stream.dictionary_size = little_endian_word(&stream.bytes[1]);
-        stream.output_size = little_endian_word(&stream.bytes[5]);
+        const host::stream_header header = host::read_header(stream.bytes);
+        const host::lzma_properties properties = host::split_properties_byte(header.properties);
+        stream.lc = properties.lc;
+        stream.lp = properties.lp;
+        stream.pb = properties.pb;
+        stream.dictionary_size = header.dictionary_size;
+        stream.output_size = static_cast<uint32_t>(header.uncompressed_size);
         return stream;
     }
     throw std::runtime_error(loader_elf_path + ": the carried stream lies outside the loaded segments");

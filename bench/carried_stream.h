@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/stream.h"
+
 namespace bench {
 
 struct carried_stream {
@@ -17,7 +19,7 @@ struct carried_stream {
     uint32_t dictionary_size;
     uint32_t output_size;        // the header's size (its low 32 bits)
 
-    static constexpr uint32_t header_size = 13;
+    static constexpr uint32_t header_size = stream::header_size;
     const uint8_t* data() const { return bytes.data() + header_size; }
     uint32_t data_size() const { return static_cast<uint32_t>(bytes.size() - header_size); }
 };

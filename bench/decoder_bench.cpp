@@ -18,7 +18,7 @@
 #include "bench/carried_stream.h"
 #include "bench/host_pairs.h"
 #include "loader/lzma_decoder.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string grouped(uint64_t value) {
 }
 
 void run(const std::string& name, const std::string& input_path, const std::string& loader_elf_path, double goal) {
-    const std::vector<uint8_t> input = test_support::read_file(input_path);
+    const std::vector<uint8_t> input = host::read_file(input_path, "kernel");
     const bench::carried_stream stream = bench::read_carried_stream(loader_elf_path);
     if (stream.output_size != input.size()) {
         throw std::runtime_error(loader_elf_path + " carries a stream of " + std::to_string(stream.output_size) +

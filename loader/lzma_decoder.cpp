@@ -569,6 +569,10 @@ LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t 
     } while (--length != 0);
 }
 
+#if __STDC_HOSTED__
+thread_local decode_end last_end;
+#endif
+
 }  // namespace
 
 // ===========================================================================
@@ -738,7 +742,14 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
         literal_context = (output_position << 8) | output[output_position - 1];
     }
 
+#if __STDC_HOSTED__
+    last_end = {static_cast<uint32_t>(rc.rc_position - input), output_position, rc.rc_range, rc.rc_code};
+#endif
     return rc_final_check(rc) ? decode_ok : data_error;
 }
+
+#if __STDC_HOSTED__
+decode_end last_decode_end() { return last_end; }
+#endif
 
 }  // namespace lzma

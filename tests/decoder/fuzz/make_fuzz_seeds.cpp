@@ -14,7 +14,7 @@
 #include "tests/decoder/fuzz/fuzz_input.h"
 #include "tests/decoder/symbol_encoder.h"
 #include "tests/decoder/test_streams.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void write_seed(const std::filesystem::path& directory, const std::string& name,
     std::vector<uint8_t> seed(sizeof header + stream.size());
     std::copy(std::begin(header), std::end(header), seed.begin());
     std::copy(stream.begin(), stream.end(), seed.begin() + sizeof header);
-    test_support::write_file((directory / name).string(), seed);
+    host::write_file((directory / name).string(), seed);
 }
 
 std::vector<uint8_t> symbols(const lzma_test::properties& p, uint32_t seed, uint32_t& output_size) {
