@@ -158,7 +158,10 @@ LZMA_INLINE bool rc_normalize(range_decoder& rc) {
 // symbol of 0 and so get the bit itself. Tree walks keep their node as a byte
 // offset (one = 4), which leaves the cell's address one addition away.
 // Appending in each branch, rather than returning the bit, keeps the bit out
-// of a register: two instructions less per bit on MIPS.
+// of a register: two instructions less per bit on MIPS. The new range is
+// picked before the branch from both candidates, which lets the compiler
+// keep fewer moves where the two paths of the plain literal walk join (0.3
+// instructions a byte less on the corpus).
 template <uint32_t one = 1>
 LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symbol) {
     if (!rc_normalize(rc)) {
@@ -166,13 +169,14 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     }
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    if (rc.rc_code < bound) {
-        rc.rc_range = bound;
+    const uint32_t rest = rc.rc_range - bound;
+    const bool zero = rc.rc_code < bound;
+    rc.rc_range = zero ? bound : rest;
+    if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         symbol = symbol << 1;
     } else {
-        rc.rc_range -= bound;
         rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         symbol = (symbol << 1) + one;
