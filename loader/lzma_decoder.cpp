@@ -248,13 +248,14 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     uint32_t& cell = *reinterpret_cast<uint32_t*>(cell_address);
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    if (rc.rc_code < bound) {
-        rc.rc_range = bound;
+    const uint32_t rest = rc.rc_range - bound;
+    const bool zero = rc.rc_code < bound;
+    rc.rc_range = zero ? bound : rest;
+    if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         cell_address = 2 * cell_address - tree;
     } else {
-        rc.rc_range -= bound;
         rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         cell_address = 2 * cell_address - tree + node_size;
@@ -285,13 +286,14 @@ LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32
     }
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    if (rc.rc_code < bound) {
-        rc.rc_range = bound;
+    const uint32_t rest = rc.rc_range - bound;
+    const bool zero = rc.rc_code < bound;
+    rc.rc_range = zero ? bound : rest;
+    if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         node = node << 1;
     } else {
-        rc.rc_range -= bound;
         rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         node = (node << 1) + node_size;
