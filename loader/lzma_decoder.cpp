@@ -622,7 +622,10 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
     // (Separate loop heads after a literal and after a match, which would
     // need no test of the state before a literal, were tried: the literal
     // tree lost its one-addition cell addresses, no fewer instructions.)
-    while (output_position < output_size) {
+    // Tested for equality: a copy is cut at the output size, so the position
+    // never passes it, and one branch on two registers needs no compare
+    // (0.3 instructions a byte less on MIPS).
+    while (output_position != output_size) {
         const uint32_t pos_state = output_position & pos_state_mask;
         uint32_t bit = 0;
         if (!rc_decode_bit(rc, state_pos_cell(probabilities, match_flags, lzma_state, pos_state), bit)) {
