@@ -158,10 +158,10 @@ LZMA_INLINE bool rc_normalize(range_decoder& rc) {
 // symbol of 0 and so get the bit itself. Tree walks keep their node as a byte
 // offset (one = 4), which leaves the cell's address one addition away.
 // Appending in each branch, rather than returning the bit, keeps the bit out
-// of a register: two instructions less per bit on MIPS. The new range is
-// picked before the branch from both candidates, which lets the compiler
-// keep fewer moves where the two paths of the plain literal walk join (0.3
-// instructions a byte less on the corpus).
+// of a register: two instructions less per bit on MIPS. The new range and
+// code are picked before the branch from both candidates, which lets the
+// compiler keep fewer moves where the two paths of the plain literal walk
+// join (0.3 instructions a byte less on the corpus).
 template <uint32_t one = 1>
 LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symbol) {
     if (!rc_normalize(rc)) {
@@ -172,12 +172,12 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     const uint32_t rest = rc.rc_range - bound;
     const bool zero = rc.rc_code < bound;
     rc.rc_range = zero ? bound : rest;
+    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         symbol = symbol << 1;
     } else {
-        rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         symbol = (symbol << 1) + one;
     }
@@ -251,12 +251,12 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     const uint32_t rest = rc.rc_range - bound;
     const bool zero = rc.rc_code < bound;
     rc.rc_range = zero ? bound : rest;
+    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         cell_address = 2 * cell_address - tree;
     } else {
-        rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         cell_address = 2 * cell_address - tree + node_size;
     }
@@ -289,12 +289,12 @@ LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32
     const uint32_t rest = rc.rc_range - bound;
     const bool zero = rc.rc_code < bound;
     rc.rc_range = zero ? bound : rest;
+    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         node = node << 1;
     } else {
-        rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         node = (node << 1) + node_size;
         value += weight;
