@@ -345,10 +345,12 @@ LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t context, ui
 // One bit of a matched literal while all bits before it equalled the match
 // byte's: `match_bits` is the match byte scaled to a cell offset, shifted
 // one place left per bit, so that its bit 10 is this bit's match bit, which
-// picks the matched half. `differs` tells whether the bit decoded differs
-// from it, known in each branch of the decision and so tested there.
+// picks the matched half. `differs` is not zero where the bit decoded
+// differs from it: the match half itself for a 0, the other half for a 1,
+// so that no compare makes a flag of it (kernel 0.15 instructions a byte
+// less on MIPS, with the range and code picked as in rc_decode_bit).
 LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_t& match_bits, uint32_t& node,
-                                     bool& differs) {
+                                     uint32_t& differs) {
     constexpr uint32_t matched_offset = literal_matched_cells * node_size;
     match_bits <<= 1;
     const uint32_t match_half = match_bits & matched_offset;
@@ -358,18 +360,19 @@ LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_
     uint32_t& cell = node_cell(coder, matched_offset + match_half + node);
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    if (rc.rc_code < bound) {
-        rc.rc_range = bound;
+    const uint32_t rest = rc.rc_range - bound;
+    const bool zero = rc.rc_code < bound;
+    rc.rc_range = zero ? bound : rest;
+    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
         node = node << 1;
-        differs = match_half != 0;
+        differs = match_half;
     } else {
-        rc.rc_range -= bound;
-        rc.rc_code -= bound;
         cell = probability - (probability >> adaptation_shift);
         node = (node << 1) + node_size;
-        differs = match_half == 0;
+        differs = match_half ^ matched_offset;
     }
     return true;
 }
@@ -382,7 +385,7 @@ LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_
 LZMA_INLINE bool matched_literal_decode(range_decoder& rc, uint32_t* coder, uint32_t match_byte, uint32_t& value) {
     uint32_t match_bits = match_byte * node_size;
     uint32_t node = node_size;
-    bool differs;
+    uint32_t differs;
     static_assert(literal_bits == 8, "the walk below is unrolled for 8 bits");
     if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
     if (differs) goto plain_from_1;
