@@ -153,15 +153,25 @@ LZMA_INLINE bool rc_normalize(range_decoder& rc) {
     return true;
 }
 
+// The range and code after a decision against `bound`; true for a 0. Both
+// are picked from their two candidates before the branch on the bit, the
+// code first: the bound is then dead where the range takes its place, and
+// the compiler keeps the new range in one register on both paths, with no
+// move where they join (about 1 instruction a byte less on both streams
+// on MIPS than updating them in the branches).
+LZMA_INLINE bool rc_pick(range_decoder& rc, uint32_t bound) {
+    const bool zero = rc.rc_code < bound;
+    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    rc.rc_range = zero ? bound : rc.rc_range - bound;
+    return zero;
+}
+
 // Decodes one bit with `cell`, updates the cell and appends the bit to
 // `symbol`: symbol becomes 2 * symbol + bit * `one`. Flags start from a
 // symbol of 0 and so get the bit itself. Tree walks keep their node as a byte
 // offset (one = 4), which leaves the cell's address one addition away.
 // Appending in each branch, rather than returning the bit, keeps the bit out
-// of a register: two instructions less per bit on MIPS. The new range and
-// code are picked before the branch from both candidates, which lets the
-// compiler keep fewer moves where the two paths of the plain literal walk
-// join (0.3 instructions a byte less on the corpus).
+// of a register: two instructions less per bit on MIPS.
 template <uint32_t one = 1>
 LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symbol) {
     if (!rc_normalize(rc)) {
@@ -169,10 +179,7 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     }
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    const uint32_t rest = rc.rc_range - bound;
-    const bool zero = rc.rc_code < bound;
-    rc.rc_range = zero ? bound : rest;
-    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    const bool zero = rc_pick(rc, bound);
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
@@ -248,10 +255,7 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     uint32_t& cell = *reinterpret_cast<uint32_t*>(cell_address);
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    const uint32_t rest = rc.rc_range - bound;
-    const bool zero = rc.rc_code < bound;
-    rc.rc_range = zero ? bound : rest;
-    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    const bool zero = rc_pick(rc, bound);
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
@@ -286,10 +290,7 @@ LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32
     }
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    const uint32_t rest = rc.rc_range - bound;
-    const bool zero = rc.rc_code < bound;
-    rc.rc_range = zero ? bound : rest;
-    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    const bool zero = rc_pick(rc, bound);
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
@@ -348,7 +349,7 @@ LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t context, ui
 // picks the matched half. `differs` is not zero where the bit decoded
 // differs from it: the match half itself for a 0, the other half for a 1,
 // so that no compare makes a flag of it (kernel 0.15 instructions a byte
-// less on MIPS, with the range and code picked as in rc_decode_bit).
+// less on MIPS).
 LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_t& match_bits, uint32_t& node,
                                      uint32_t& differs) {
     constexpr uint32_t matched_offset = literal_matched_cells * node_size;
@@ -360,10 +361,7 @@ LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_
     uint32_t& cell = node_cell(coder, matched_offset + match_half + node);
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
-    const uint32_t rest = rc.rc_range - bound;
-    const bool zero = rc.rc_code < bound;
-    rc.rc_range = zero ? bound : rest;
-    rc.rc_code = zero ? rc.rc_code : rc.rc_code - bound;
+    const bool zero = rc_pick(rc, bound);
     if (zero) {
         cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
                                                    adaptation_shift);
