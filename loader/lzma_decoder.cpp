@@ -358,7 +358,9 @@ LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_
     if (!rc_normalize(rc)) {
         return false;
     }
-    uint32_t& cell = node_cell(coder, matched_offset + match_half + node);
+    // The matched cells' offset last, where it goes into the load's own
+    // offset (0.2 instructions a byte less on MIPS than adding it first).
+    uint32_t& cell = (&node_cell(coder, match_half + node))[literal_matched_cells];
     const uint32_t probability = cell;
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
     const bool zero = rc_pick(rc, bound);
