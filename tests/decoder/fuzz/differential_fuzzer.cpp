@@ -12,9 +12,13 @@
 //  1. liblzma refuses a first data byte other than 0, before it writes
 //     anything; the decoder shifts that byte out unseen.
 //  2. liblzma refuses a distance beyond the header's dictionary size (taken
-//     as 4096 below that); the decoder takes its whole output as the
-//     dictionary and reads no dictionary size. A smaller dictionary only
-//     ever cuts liblzma's output short, with a data error.
+//     as 4096 below that, and rounded up to a multiple of 16: 4097 takes a
+//     distance of 4112, not 4113); the decoder takes its whole output as
+//     the dictionary and reads no dictionary size. A smaller dictionary
+//     only ever cuts liblzma's output short, with a data error. The .lzma
+//     reader takes every value of the field, 0 and 0xFFFFFFFF as well;
+//     only format detection (lzma_auto_decoder, not used here) refuses
+//     some, such as 0x1001 and 0xFFFFFFFE.
 //  3. The decoder accepts an end marker before the header's size: it stops
 //     there with ok. liblzma stops after the same bytes with a data error,
 //     and given the file with that shorter size in its header, decodes the
