@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "board/loader_handoff.h"
 #include "loader/globals.h"
 #include "loader/memory_map.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
 
         board::emulated_board board;
         board.watch_stores(loader.symbols.at("globals_end"), stack_top);
-        const board::run_result result = board.boot(argv[1], {0, 0, 0, 0});
+        const board::run_result result = board.boot(argv[1], {0, 0, 0, 0}, board::loader_boot_options());
         if (result.reason != board::stop_reason::handed_off) {
             std::fprintf(stderr, "boot_bench: the boot ended with %s, not the hand-off\n",
                          board::to_string(result.reason));

@@ -111,7 +111,7 @@ void run(const std::string& stream_path, const std::string& elf_path) {
     // turn so that both see the same machine.
     std::vector<uint8_t> ours(size);
     std::vector<uint8_t> reference(size);
-    std::vector<uint32_t> table(memory_map::probability_cells(lc, lp));
+    std::vector<uint32_t> table(lzma::probability_cells(lc, lp));
     double ours_best = 1e30, liblzma_best = 1e30;
     for (uint32_t i = 0; i < host_runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -161,7 +161,7 @@ void run(const std::string& stream_path, const std::string& elf_path) {
         throw std::runtime_error("the board's output differs from liblzma's");
     }
 
-    const uint32_t cells = memory_map::probability_cells(lc, lp);
+    const uint32_t cells = lzma::probability_cells(lc, lp);
     std::printf("LZMA decoder benchmark\n");
     std::printf("  corpus              %s bytes; stream %s bytes (%.1f %%), lc %u lp %u pb %u, no end marker\n",
                 grouped(size).c_str(), grouped(data_size).c_str(), 100.0 * data_size / size, lc, lp, pb);

@@ -17,7 +17,7 @@
 #include "board/cpu_trace.h"
 #include "board/mips_instruction.h"
 #include "board/uart_model.h"
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace board {
 
@@ -28,7 +28,7 @@ constexpr uint32_t unmapped_segments_mask = 0xC0000000u;
 constexpr uint32_t unmapped_segments_base = 0x80000000u;
 constexpr uint32_t physical_mask = 0x1FFFFFFFu;
 
-static_assert(emulated_board::uart_physical_base == (memory_map::uart_base & physical_mask),
+static_assert(emulated_board::uart_physical_base == (platform::uart_base & physical_mask),
               "the UART's kseg1 address reaches the modelled block");
 
 constexpr uint32_t page_size = 0x1000;
@@ -105,7 +105,7 @@ struct emulated_board::impl {
         uint64_t limit = 0;
         uint32_t block = 0;           // start of the block being run
         uint32_t previous_block = 0;  // and of the one before it
-        bool watch_handoff = false;
+        handoff_rule handoff;  // target 0: none watched
         bool stop_at_handoff = false;
         std::optional<stop_reason> stop;
         uint32_t stop_pc = 0;
@@ -125,7 +125,8 @@ struct emulated_board::impl {
     uint32_t gpr(int number) const;
     register_file read_registers() const;
     void stop(stop_reason reason, uint32_t pc);
-    run_result execute(uint32_t begin, uint32_t until, uint64_t limit, bool watch_handoff, bool stop_at_handoff);
+    run_result execute(uint32_t begin, uint32_t until, uint64_t limit, const handoff_rule& handoff,
+                       bool stop_at_handoff);
 
     static void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* self);
     static void on_traced(uc_engine* uc, uint64_t address, uint32_t size, void* self);
@@ -230,8 +231,8 @@ void emulated_board::impl::on_block(uc_engine*, uint64_t address64, uint32_t siz
     run.previous_block = run.block;
     run.block = address;
 
-    if (run.watch_handoff && !run.handed_off && address == memory_map::kernel_load_address &&
-        run.previous_block >= memory_map::loader_link_address) {
+    if (run.handoff.target != 0 && !run.handed_off && address == run.handoff.target &&
+        run.previous_block >= run.handoff.from_at_or_above) {
         run.handed_off = true;
         run.handoff_instructions = run.instructions;
         run.handoff_registers = board.read_registers();
@@ -289,11 +290,11 @@ void emulated_board::impl::on_uart_store(uc_engine*, uint64_t offset, unsigned s
     static_cast<impl*>(self)->uart.store(static_cast<uint32_t>(offset), size, static_cast<uint32_t>(value));
 }
 
-run_result emulated_board::impl::execute(uint32_t begin, uint32_t until, uint64_t limit, bool watch_handoff,
+run_result emulated_board::impl::execute(uint32_t begin, uint32_t until, uint64_t limit, const handoff_rule& handoff,
                                          bool stop_at_handoff) {
     run = run_state{};
     run.limit = limit;
-    run.watch_handoff = watch_handoff;
+    run.handoff = handoff;
     run.stop_at_handoff = stop_at_handoff;
     const uc_err err = uc_emu_start(uc, begin, until, 0, 0);
     trace->settle();
@@ -347,7 +348,7 @@ emulated_board::~emulated_board() = default;
 uint32_t emulated_board::ram_size() const { return impl_->ram_size; }
 
 uint32_t emulated_board::default_call_stack() const {
-    return memory_map::ram_base + impl_->ram_size - call_stack_gap;
+    return platform::ram_base + impl_->ram_size - call_stack_gap;
 }
 
 void emulated_board::write_memory(uint32_t address, const void* data, size_t size) {
@@ -431,7 +432,7 @@ run_result emulated_board::call_address(uint32_t address, const std::vector<uint
     set_register(gpr_sp, sp);
     set_register(gpr_ra, return_sentinel);
     set_register(gpr_t9, address);  // what PIC code expects of a call
-    return impl_->execute(address, return_sentinel, max_instructions, false, false);
+    return impl_->execute(address, return_sentinel, max_instructions, {}, false);
 }
 
 uint32_t emulated_board::return_value() const { return impl_->gpr(gpr_v0); }
@@ -454,7 +455,7 @@ run_result emulated_board::boot(const elf_file& image, const std::array<uint32_t
     uint32_t status = options.initial_status;
     check(uc_reg_write(impl_->uc, UC_MIPS_REG_CP0_STATUS, &status), "CP0 Status");
     const uint32_t entry = entry_override != 0 ? entry_override : image.entry;
-    return impl_->execute(entry, options.stop_at, options.max_instructions, true, !options.run_kernel);
+    return impl_->execute(entry, options.stop_at, options.max_instructions, options.handoff, !options.run_kernel);
 }
 
 register_file emulated_board::registers() const { return impl_->read_registers(); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/elf_reader.h"
+#include "platform/platform.h"
 
 namespace board {
 
@@ -41,7 +42,7 @@ struct cpu_event {
 enum class stop_reason {
     returned,           // call(): the function returned to the sentinel
     halted,             // a branch to itself was reached (halt_forever)
-    handed_off,         // boot(): the loader jumped to the kernel load address
+    handed_off,         // boot(): the hand-off that options.handoff defines was reached
     instruction_limit,  // ran out of instructions: a hang
     fault,              // the emulator stopped on an error (bad fetch, unmapped access, ...)
     stopped_at,         // boot(): execution reached options.stop_at
@@ -61,7 +62,7 @@ struct run_result {
     uint32_t pc;            // where it stopped; for a fault, the start of the block that faulted
     uint64_t instructions;  // instructions executed in this run
     std::string fault;      // for stop_reason::fault: what the emulator said
-    // boot(): whether the loader jumped to the kernel load address, and the
+    // boot(): whether the hand-off (options.handoff) was reached, and the
     // state at the kernel's first instruction, before it ran; set too when
     // options.run_kernel let the kernel run on to another stop.
     bool handed_off = false;
@@ -72,6 +73,14 @@ struct run_result {
 // Boot images and linked ELFs, as image/elf_reader.h reads them.
 using elf32::elf_file;
 using elf32::read_elf;
+
+// What counts as the hand-off to the kernel: the first arrival at `target`
+// from a block that starts at or above `from_at_or_above`. Only the caller
+// knows the program it boots, so it says; a target of 0 watches for none.
+struct handoff_rule {
+    uint32_t target = 0;
+    uint32_t from_at_or_above = 0;
+};
 
 struct boot_options {
     // Instructions are counted a block at a time: a run stops before the
@@ -86,12 +95,13 @@ struct boot_options {
     // When not 0: stop as execution reaches this address, before the
     // instruction there runs (stop_reason::stopped_at).
     uint32_t stop_at = 0;
+    handoff_rule handoff;
 };
 
 class emulated_board {
 public:
     static constexpr uint32_t default_ram_size = 64u << 20;
-    static constexpr uint32_t uart_physical_base = 0x18020000u;
+    static constexpr uint32_t uart_physical_base = platform::uart_physical_base;
     // Where call() returns to; an address in RAM that holds no code of ours.
     static constexpr uint32_t return_sentinel = 0x80000100u;
     // Stack pointer that call() sets when the caller gives none: near the top
@@ -135,8 +145,7 @@ public:
     // Boots a boot image as the boot firmware does: its one PT_LOAD segment
     // at its address, a0-a3 set, CP0 Status set to options.initial_status
     // (the other registers keep their values), a jump to the entry. Stops at
-    // the hand-off (the first arrival at the kernel load address from code
-    // at or above the loader's link address), a halt, a fault, options.stop_at
+    // the hand-off (as options.handoff defines it), a halt, a fault, options.stop_at
     // or the limit. Throws std::runtime_error for an image without exactly
     // one loadable segment.
     run_result boot(const std::string& boot_image_path, const std::array<uint32_t, 4>& boot_args,

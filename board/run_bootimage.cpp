@@ -14,6 +14,7 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "board/loader_handoff.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct bad_usage {
 
 struct arguments {
     std::array<uint32_t, 4> boot_args = {};
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     std::string image;
 };
 

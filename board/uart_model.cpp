@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace board {
 
 uint32_t uart_model::load(uint32_t offset, uint32_t width) {
     uint32_t value = 0;
-    if (offset == memory_map::uart_lsr_offset) {
+    if (offset == platform::uart_lsr_offset) {
         if (busy_left_ > 0) {
             --busy_left_;
             value = busy_status_;
@@ -22,7 +22,7 @@ uint32_t uart_model::load(uint32_t offset, uint32_t width) {
 
 void uart_model::store(uint32_t offset, uint32_t width, uint32_t value) {
     log_.push_back({true, offset, width, value});
-    if (offset != memory_map::uart_thr_offset) {
+    if (offset != platform::uart_thr_offset) {
         return;
     }
     const char character = static_cast<char>(value & 0xFF);

@@ -1,7 +1,8 @@
 # The MIPS32r2 big-endian target build, driven by custom commands so that the
 # host build (tools, tests) and the cross build live in one tree.
 #
-# CROSS_COMPILE is the toolchain prefix, as in Linux and U-Boot builds.
+# CROSS_COMPILE is the cross toolchain's prefix: the path and name that come
+# before g++, ld, objcopy, objdump and readelf.
 
 set(CROSS_COMPILE "mips-linux-gnu-" CACHE STRING "Prefix of the MIPS cross toolchain")
 
@@ -21,11 +22,11 @@ set(TARGET_CXXFLAGS
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-jump-tables -fno-tree-loop-distribute-patterns
     -fno-merge-constants -ffunction-sections -fdata-sections -mno-check-zero-division
-    -Wall -Wextra -Werror)
+    ${PROJECT_WARNINGS})
 
 set(TARGET_LDFLAGS -EB -nostdlib --orphan-handling=error -z noexecstack)
 
-set(TARGET_ASFLAGS -march=mips32r2 -EB -mabi=32 -mno-abicalls -fno-pic -G0 -Wall -Werror)
+set(TARGET_ASFLAGS -march=mips32r2 -EB -mabi=32 -mno-abicalls -fno-pic -G0 ${PROJECT_WARNINGS})
 
 set(TARGET_INCLUDES -I${PROJECT_SOURCE_DIR})
 

@@ -5,18 +5,18 @@
 
 #include <stdint.h>
 
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace uart {
 
 inline volatile uint32_t* register_at(uint32_t offset) {
-    return reinterpret_cast<volatile uint32_t*>(uintptr_t{memory_map::uart_base + offset});
+    return reinterpret_cast<volatile uint32_t*>(uintptr_t{platform::uart_base + offset});
 }
 
-inline uint32_t read_line_status() { return *register_at(memory_map::uart_lsr_offset); }
+inline uint32_t read_line_status() { return *register_at(platform::uart_lsr_offset); }
 
-inline void write_transmit_holding(uint32_t word) { *register_at(memory_map::uart_thr_offset) = word; }
+inline void write_transmit_holding(uint32_t word) { *register_at(platform::uart_thr_offset) = word; }
 
-inline bool transmitter_empty() { return (read_line_status() & memory_map::lsr_thr_empty) != 0; }
+inline bool transmitter_empty() { return (read_line_status() & platform::lsr_thr_empty) != 0; }
 
 }  // namespace uart

@@ -5,6 +5,7 @@
 #include "image/number_text.h"
 #include "image/tool_error.h"
 #include "loader/stream.h"
+#include "platform/platform.h"
 
 namespace mkbootimage {
 namespace {
@@ -78,12 +79,12 @@ void check_encodable(const compression_options& options) {
 
 void check_workspace(const memory_map::image_layout& layout, const lzma_properties& properties, uint64_t ram_size) {
     const uint64_t workspace_end = uint64_t{layout.stack_top} + memory_map::workspace_size(properties.lc, properties.lp);
-    const uint64_t ram_end = uint64_t{memory_map::ram_base} + ram_size;
+    const uint64_t ram_end = uint64_t{platform::ram_base} + ram_size;
     if (workspace_end > ram_end) {
         throw refusal("probability table for lc " + std::to_string(properties.lc) + " + lp " +
                       std::to_string(properties.lp) + " ends at " + hex32(static_cast<uint32_t>(workspace_end)) +
                       ", behind the end of RAM at " + hex32(static_cast<uint32_t>(ram_end)) + " (" +
-                      grouped(ram_size) + " bytes from " + hex32(memory_map::ram_base) +
+                      grouped(ram_size) + " bytes from " + hex32(platform::ram_base) +
                       "); give a larger --ram-size or --no-check");
     }
 }

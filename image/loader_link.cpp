@@ -1,6 +1,7 @@
 #include "image/loader_link.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,8 @@ const char* const target_ld = MKBOOTIMAGE_TARGET_LD;
 const char* const target_objcopy = MKBOOTIMAGE_TARGET_OBJCOPY;
 const char* const loader_object = MKBOOTIMAGE_LOADER_OBJECT;
 const char* const loader_linker_script = MKBOOTIMAGE_LOADER_LINKER_SCRIPT;
+// The build's link flags for the loader, space-separated.
+const char* const target_ldflags = MKBOOTIMAGE_TARGET_LDFLAGS;
 
 [[noreturn]] void layout_broken(const std::string& what) {
     throw refusal("linked loader does not follow the memory map: " + what);
@@ -42,8 +45,11 @@ void make_stream_object(const std::string& stream_path, const std::string& objec
 }
 
 void link(const std::string& stream_object, const std::string& elf_path) {
-    run_program({target_ld, "-EB", "-nostdlib", "--orphan-handling=error", "-z", "noexecstack", "-T",
-                 loader_linker_script, "-o", elf_path, loader_object, stream_object});
+    std::vector<std::string> command{target_ld};
+    std::istringstream flags(target_ldflags);
+    for (std::string flag; flags >> flag;) command.push_back(flag);
+    command.insert(command.end(), {"-T", loader_linker_script, "-o", elf_path, loader_object, stream_object});
+    run_program(command);
 }
 
 // The linker's output, read back; its one loadable segment is the raw loader image.

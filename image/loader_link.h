@@ -1,6 +1,6 @@
 // Links the loader for the one stream that it carries: the stream becomes
 // the .compressed_stream section, and the cross linker places it behind the
-// code and the constant texts (image/loader.ld), which fixes the link-time
+// code and the constant texts (image/loader.ld.in), which fixes the link-time
 // constants of the memory map.
 #pragma once
 

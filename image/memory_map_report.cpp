@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/number_text.h"
+#include "platform/platform.h"
 
 namespace mkbootimage {
 namespace {
@@ -22,7 +23,7 @@ void print_memory_map(std::ostream& out, const map_facts& facts) {
     const memory_map::image_layout& layout = facts.layout;
     const uint32_t workspace = memory_map::workspace_size(facts.properties.lc, facts.properties.lp);
     const uint64_t workspace_end = uint64_t{layout.stack_top} + workspace;
-    const uint64_t ram_end = uint64_t{memory_map::ram_base} + facts.ram_size;
+    const uint64_t ram_end = uint64_t{platform::ram_base} + facts.ram_size;
 
     out << "memory map (raw loader image " << bytes(facts.raw_image_size) << ", linked for "
         << hex32(memory_map::loader_link_address) << "):\n";

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/lzma_stream.h"
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace mkbootimage {
 
@@ -18,7 +18,7 @@ struct options {
     std::string raw_image_path;   // empty: not written
     bool print_map = false;
     bool check = true;            // --no-check clears it
-    uint64_t ram_size = memory_map::default_ram_size;
+    uint64_t ram_size = platform::default_ram_size;
     bool help = false;
 };
 

@@ -3,11 +3,12 @@
 
 #include "console/console.h"
 #include "loader/boot.h"
-#include "loader/board/enter_kernel.h"
 #include "loader/globals.h"
+#include "loader/lzma_decode_buffer.h"
 #include "loader/lzma_decoder.h"
 #include "loader/memory_map.h"
 #include "loader/messages.h"
+#include "loader/mips/enter_kernel.h"
 #include "loader/stream.h"
 
 namespace {
@@ -47,7 +48,7 @@ extern "C" void boot_kernel(uint32_t boot_a0, uint32_t boot_a1, uint32_t boot_a2
     flush_cache_range(kernel_entry, loader_globals.kernel_size);
     console_printf(messages::starting_kernel, kernel_entry);
 
-    board_cpu::enter_kernel(kernel_entry,
-                            reinterpret_cast<uint32_t>(stack_top) - memory_map::stack_entry_gap, boot_a0,
-                            boot_a1, boot_a2, boot_a3);
+    mips_cpu::enter_kernel(kernel_entry,
+                           reinterpret_cast<uint32_t>(stack_top) - memory_map::stack_entry_gap, boot_a0,
+                           boot_a1, boot_a2, boot_a3);
 }

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "loader/memory_map.h"
+
 // lc, lp and pb as split from the stream's properties byte, and the address
 // of the probability table, which the decoder lays at stack_top.
 struct decoder_state {
@@ -22,7 +24,7 @@ struct globals_block {
     uint32_t kernel_load_address;  // where the kernel is decoded and entered
 };
 
-static_assert(sizeof(globals_block) == 32, "the globals block is eight words");
+static_assert(sizeof(globals_block) == memory_map::globals_size, "the globals block is eight words");
 
 // Word offsets within the block, for start-up and for tests on the emulated board.
 namespace globals_offset {

@@ -2,6 +2,8 @@
 // reading left in stream_cursor / stream_remaining, the properties in the
 // globals block, the table at stack_top and the kernel window as output.
 
+#include "loader/lzma_decode_buffer.h"
+
 #include "loader/globals.h"
 #include "loader/lzma_decoder.h"
 #include "loader/memory_map.h"

@@ -11,8 +11,6 @@
 
 #include "loader/lzma_decoder.h"
 
-#include "loader/memory_map.h"
-
 // Unrolled loops and duplicated tails let the compiler lay out the tree walks
 // and the copy without the jumps back to shared blocks: on MIPS 3.0 fewer
 // instructions per output byte of a kernel (59.5 to 56.5), for 1 KB of code.
@@ -57,7 +55,7 @@ constexpr uint32_t distance_trees = 688;   // reverse trees of the low bits of s
 constexpr uint32_t align_tree = 802;       // 4-bit reverse tree: the low bits of slots 14 to 63
 constexpr uint32_t match_length_coder = 818;
 constexpr uint32_t rep_length_coder = 1332;
-constexpr uint32_t literal_coders = memory_map::fixed_probability_cells;
+constexpr uint32_t literal_coders = fixed_probability_cells;
 
 // Within a length coder: two choices, 16 low and 16 middle 3-bit trees (one
 // per pos_state) and one 8-bit high tree that all pos_states share.
@@ -98,8 +96,8 @@ static_assert(match_length_coder == align_tree + (1u << align_bits), "cell layou
 static_assert(length_high_tree + (1u << length_high_bits) == length_coder_cells, "cell layout");
 static_assert(rep_length_coder == match_length_coder + length_coder_cells, "cell layout");
 static_assert(literal_coders == rep_length_coder + length_coder_cells, "cell layout");
-static_assert(literal_coders == memory_map::fixed_probability_cells, "cell layout");
-static_assert(memory_map::literal_coder_cells == 3 * literal_matched_cells, "cell layout");
+static_assert(literal_coders == fixed_probability_cells, "cell layout");
+static_assert(literal_coder_cells == 3 * literal_matched_cells, "cell layout");
 
 // Every cell, read later or not, starts at even odds; exactly `count` words.
 LZMA_INLINE void fill_probabilities(uint32_t* probabilities, uint32_t count) {
@@ -429,9 +427,9 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
     // lp and pb, once.
     const uint32_t pos_state_mask = (1u << pb) - 1;
     const uint32_t literal_pos_mask = (1u << lp) - 1;
-    const uint32_t literal_stride = (memory_map::literal_coder_cells * node_size) >> (8 - lc);
+    const uint32_t literal_stride = (literal_coder_cells * node_size) >> (8 - lc);
     const uint32_t literal_select_mask = (literal_pos_mask << 8) | ((0xFFu >> (8 - lc)) << (8 - lc));
-    fill_probabilities(probabilities, memory_map::probability_cells(lc, lp));
+    fill_probabilities(probabilities, probability_cells(lc, lp));
     uint32_t* const literal_base = probabilities + literal_coders;
     uint32_t* const match_length = probabilities + match_length_coder;
     uint32_t* const rep_length = probabilities + rep_length_coder;

@@ -1,14 +1,28 @@
 // The LZMA decoder: range-coded data in, the kernel image out, with the
 // output as the dictionary and the probability table in caller-given memory.
 //
-// The core is portable: the target wires it to the globals block and the
-// memory map (lzma_decode_buffer), the host tests run it over their own
-// buffers.
+// Portable, and so is this header: the loader wires the core to its globals
+// and its memory (loader/lzma_decode_buffer.h), the host tests and the
+// fuzzer run it over their own buffers.
 #pragma once
 
 #include <stdint.h>
 
 namespace lzma {
+
+// The probability table's format: 1846 fixed cells, then 0x300 cells for
+// each of the 1 << (lc + lp) literal coders, one 32-bit word a cell.
+constexpr uint32_t fixed_probability_cells = 1846;
+constexpr uint32_t literal_coder_cells = 0x300;
+constexpr uint32_t probability_cell_size = 4;
+
+constexpr uint32_t probability_cells(uint32_t lc, uint32_t lp) {
+    return fixed_probability_cells + (literal_coder_cells << (lc + lp));
+}
+// In bytes.
+constexpr uint32_t probability_table_size(uint32_t lc, uint32_t lp) {
+    return probability_cell_size * probability_cells(lc, lp);
+}
 
 enum decode_result : uint32_t {
     decode_ok = 0,
@@ -18,7 +32,7 @@ enum decode_result : uint32_t {
     data_error = 1,
 };
 
-// Fills the 1846 + (0x300 << (lc + lp)) cells at `probabilities` with even
+// Fills the probability_cells(lc, lp) cells at `probabilities` with even
 // odds, then decodes `input_size` bytes of range-coded data (the stream
 // behind its 13-byte header) into `output` until `output_size` bytes are
 // written or an end marker is met; a match that would run past the output
@@ -31,10 +45,3 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                      uint32_t lc, uint32_t lp, uint32_t pb, uint32_t* probabilities);
 
 }  // namespace lzma
-
-// On the target: decodes the carried stream from stream_cursor /
-// stream_remaining into the kernel window at 0x80060000, kernel_size bytes,
-// with lc, lp and pb from the globals block and the table at stack_top
-// (stored into `probabilities`). Moves neither stream_cursor nor
-// stream_remaining. Returns decode_ok or data_error.
-extern "C" uint32_t lzma_decode_buffer();

@@ -1,7 +1,7 @@
-// boot(): the boot firmware's load and jump, and the stop at the hand-off:
-// the first arrival at the kernel load address from the loader's link
-// address or above, with the registers as the kernel's first instruction
-// sees them.
+// boot(): the boot firmware's load and jump, and the stop at the hand-off
+// that the caller defines: here the hand-off image's, the first arrival at
+// its load address from its link address or above, with the registers as
+// the kernel's first instruction sees them.
 #include <gtest/gtest.h>
 
 #include "tests/board/test_files.h"
@@ -9,9 +9,17 @@
 namespace {
 
 constexpr uint32_t kernel_load_address = 0x80060000;
+constexpr uint32_t image_link_address = 0x81800000;  // where the hand-off image copies itself
 constexpr std::array<uint32_t, 4> boot_args = {0x11111111, 0x22222222, 0x33333333, 0xFFFFFFFF};
 constexpr uint32_t handoff_sp = 0x81cce7f0;  // what the hand-off image sets
 constexpr uint32_t handoff_t0 = 0x7e57ab1e;
+
+// The hand-off as the test images make it.
+board::boot_options handoff_options() {
+    board::boot_options options;
+    options.handoff = {kernel_load_address, image_link_address};
+    return options;
+}
 
 void expect_handoff_registers(const board::register_file& registers, uint32_t status) {
     EXPECT_EQ(registers.pc, kernel_load_address);
@@ -21,9 +29,9 @@ void expect_handoff_registers(const board::register_file& registers, uint32_t st
     EXPECT_EQ(registers.status, status);
 }
 
-TEST(Boot, StopsAtTheHandOffBeforeTheKernelRuns) {
+TEST(board_boot, stops_at_the_hand_off_before_the_kernel_runs) {
     board::emulated_board board;
-    const board::run_result result = board.boot(board_test::image_path("handoff"), boot_args);
+    const board::run_result result = board.boot(board_test::image_path("handoff"), boot_args, handoff_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << result.fault;
     EXPECT_EQ(result.pc, kernel_load_address);
     EXPECT_TRUE(result.handed_off);
@@ -34,9 +42,9 @@ TEST(Boot, StopsAtTheHandOffBeforeTheKernelRuns) {
     EXPECT_EQ(board.uart_output(), "L");
 }
 
-TEST(Boot, RunsTheKernelOnWhenAskedAndStillReportsTheHandOff) {
+TEST(board_boot, runs_the_kernel_on_when_asked_and_still_reports_the_hand_off) {
     board::emulated_board board;
-    board::boot_options options;
+    board::boot_options options = handoff_options();
     options.run_kernel = true;
     options.initial_status = 0x10000000;
     const board::run_result result = board.boot(board_test::read_image("handoff"), boot_args, options);
@@ -48,10 +56,10 @@ TEST(Boot, RunsTheKernelOnWhenAskedAndStillReportsTheHandOff) {
     EXPECT_EQ(board.uart_output(), "LK");
 }
 
-TEST(Boot, AJumpToTheLoadAddressFromBelowTheLinkAddressIsNoHandOff) {
+TEST(board_boot, a_jump_to_the_load_address_from_below_the_link_address_is_no_hand_off) {
     // The hang image loops at 0x80060000 from 0x80060000 on.
     board::emulated_board board;
-    board::boot_options options;
+    board::boot_options options = handoff_options();
     options.max_instructions = 3000;
     const board::run_result result = board.boot(board_test::image_path("hang"), boot_args, options);
     EXPECT_EQ(result.reason, board::stop_reason::instruction_limit);
@@ -59,15 +67,23 @@ TEST(Boot, AJumpToTheLoadAddressFromBelowTheLinkAddressIsNoHandOff) {
     EXPECT_EQ(result.instructions, 3000u);
 }
 
-TEST(Boot, StopsWhereAskedBeforeTheInstructionThere) {
+TEST(board_boot, watches_for_no_hand_off_when_the_caller_defines_none) {
+    board::emulated_board board;
+    const board::run_result result = board.boot(board_test::image_path("handoff"), boot_args);
+    ASSERT_EQ(result.reason, board::stop_reason::halted) << result.fault;
+    EXPECT_FALSE(result.handed_off);
+    EXPECT_EQ(board.uart_output(), "LK");
+}
+
+TEST(board_boot, stops_where_asked_before_the_instruction_there) {
     const board::elf_file image = board_test::read_image("handoff");
     // `relocated` as the copy at the link address runs it: a lui into t3,
     // then the addiu that completes it.
-    const uint32_t relocated = image.symbols.at("relocated") - kernel_load_address + 0x81800000;
+    const uint32_t relocated = image.symbols.at("relocated") - kernel_load_address + image_link_address;
     for (const uint32_t stop_at : {relocated, relocated + 4}) {
         SCOPED_TRACE(testing::Message() << std::hex << stop_at);
         board::emulated_board board;
-        board::boot_options options;
+        board::boot_options options = handoff_options();
         options.stop_at = stop_at;
         const board::run_result result = board.boot(image, boot_args, options);
         ASSERT_EQ(result.reason, board::stop_reason::stopped_at) << result.fault;
@@ -75,11 +91,11 @@ TEST(Boot, StopsWhereAskedBeforeTheInstructionThere) {
         EXPECT_EQ(board.registers().pc, stop_at);
         // t3: still the end of the copy's source, or just the lui's half.
         const uint32_t copy_source_end = image.symbols.at("image_end");
-        EXPECT_EQ(board.registers().gpr[11], stop_at == relocated ? copy_source_end : 0x81800000u);
+        EXPECT_EQ(board.registers().gpr[11], stop_at == relocated ? copy_source_end : image_link_address);
     }
 }
 
-TEST(Boot, StartsAtTheEntryOverrideWhenGiven) {
+TEST(board_boot, starts_at_the_entry_override_when_given) {
     board::emulated_board board;
     const board::elf_file image = board_test::read_image("snippets");
     const board::run_result result = board.boot(image, boot_args, {}, image.symbols.at("halt_j"));
@@ -88,7 +104,7 @@ TEST(Boot, StartsAtTheEntryOverrideWhenGiven) {
     EXPECT_EQ(board.registers().gpr[7], boot_args[3]);
 }
 
-TEST(Boot, RefusesAnImageWithoutExactlyOneLoadableSegment) {
+TEST(board_boot, refuses_an_image_without_exactly_one_loadable_segment) {
     board::elf_file image = board_test::read_image("handoff");
     image.segments.push_back({0x80200000, {0, 0, 0, 0}});
     board::emulated_board board;

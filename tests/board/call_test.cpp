@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Call, PassesSixArgumentsAndReturnsV0) {
+TEST(board_call, passes_six_arguments_and_returns_v0) {
     board_test::snippet_board s;
     const board::run_result result = s.board.call("six_arguments", {10, 3, 100, 7, 1000, 20});
     ASSERT_EQ(result.reason, board::stop_reason::returned) << result.fault;
@@ -21,7 +21,7 @@ TEST(Call, PassesSixArgumentsAndReturnsV0) {
     EXPECT_EQ(s.board.read_word(record + 24), s.board.default_call_stack());
 }
 
-TEST(Call, UsesTheStackPointerGiven) {
+TEST(board_call, uses_the_stack_pointer_given) {
     board_test::snippet_board s;
     const uint32_t stack = 0x80500000;
     const board::run_result result =
@@ -32,7 +32,7 @@ TEST(Call, UsesTheStackPointerGiven) {
     EXPECT_EQ(s.board.read_word(stack + 20), 6u);
 }
 
-TEST(Call, CountsEveryInstructionRun) {
+TEST(board_call, counts_every_instruction_run) {
     board_test::snippet_board s;
     const board::run_result result = s.board.call("five_instructions", {42});
     ASSERT_EQ(result.reason, board::stop_reason::returned);
@@ -40,7 +40,7 @@ TEST(Call, CountsEveryInstructionRun) {
     EXPECT_EQ(s.board.return_value(), 45u);
 }
 
-TEST(Call, StopsAHangAtTheInstructionLimit) {
+TEST(board_call, stops_a_hang_at_the_instruction_limit) {
     for (uint64_t limit : {1000ull, 1001ull, 1002ull, 100000ull}) {
         SCOPED_TRACE(limit);
         board_test::snippet_board s;
@@ -59,7 +59,7 @@ struct fault_case {
     const char* says;
 };
 
-TEST(Call, ReportsFaults) {
+TEST(board_call, reports_faults) {
     for (const fault_case& c : {fault_case{"fault_unmapped_load", "unmapped"}, {"fault_break", "break"}}) {
         SCOPED_TRACE(c.routine);
         board_test::snippet_board s;
@@ -70,14 +70,14 @@ TEST(Call, ReportsFaults) {
     }
 }
 
-TEST(Call, UnknownFunctionThrows) {
+TEST(board_call, unknown_function_throws) {
     board_test::snippet_board s;
     EXPECT_THROW(s.board.call("no_such_function"), std::runtime_error);
     EXPECT_FALSE(s.board.has_symbol("no_such_function"));
     EXPECT_TRUE(s.board.has_symbol("uart_send"));
 }
 
-TEST(Memory, Kseg0AndKseg1ReachTheSameRam) {
+TEST(board_memory, kseg0_and_kseg1_reach_the_same_ram) {
     board::emulated_board board;
     board.write_word(0x80400000, 0x01020304);
     EXPECT_EQ(board.read_word(0xA0400000), 0x01020304u);
@@ -86,7 +86,7 @@ TEST(Memory, Kseg0AndKseg1ReachTheSameRam) {
     EXPECT_EQ(board.read_word(0x80400000), 0x01EEEE04u);
 }
 
-TEST(Memory, AddressesOutsideRamThrow) {
+TEST(board_memory, addresses_outside_ram_throw) {
     board::emulated_board board(16u << 20);
     const uint32_t top = 0x80000000u + (16u << 20);
     EXPECT_NO_THROW(board.read_word(top - 4));

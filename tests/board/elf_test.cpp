@@ -29,7 +29,7 @@ size_t load_header(const bytes& file) {
     throw std::runtime_error("no PT_LOAD in the test image");
 }
 
-TEST(ReadElf, ReadsEntrySegmentAndSymbols) {
+TEST(read_elf, reads_entry_segment_and_symbols) {
     const bytes file = test_support::read_file(board_test::image_path("snippets"));
     const board::elf_file elf = board_test::read_image("snippets");
     EXPECT_EQ(elf.entry, 0x80060000u);
@@ -43,7 +43,7 @@ TEST(ReadElf, ReadsEntrySegmentAndSymbols) {
     EXPECT_GT(elf.symbols.at("call_record"), elf.symbols.at("uart_send"));
 }
 
-TEST(ReadElf, KeepsTheSizesOfSymbolsThatHaveOne) {
+TEST(read_elf, keeps_the_sizes_of_symbols_that_have_one) {
     const board::elf_file elf = board::read_elf(SAMPLE_KERNEL_ELF);
     // kernel_entry has a .size in its assembly, halt (a plain label) none.
     ASSERT_TRUE(elf.symbol_sizes.count("kernel_entry"));
@@ -58,7 +58,7 @@ struct malformed_case {
     const char* says;
 };
 
-TEST(ReadElf, RefusesMalformedFilesWithOneLine) {
+TEST(read_elf, refuses_malformed_files_with_one_line) {
     const std::vector<malformed_case> cases = {
         {"empty", [](bytes& f) { f.clear(); }, "not an ELF file"},
         {"bad magic", [](bytes& f) { f[1] = 'X'; }, "not an ELF file"},
@@ -107,7 +107,7 @@ TEST(ReadElf, RefusesMalformedFilesWithOneLine) {
     }
 }
 
-TEST(ReadElf, RefusesAMissingFile) {
+TEST(read_elf, refuses_a_missing_file) {
     test_support::scratch_directory scratch;
     EXPECT_THROW(board::read_elf(scratch.path("missing.elf")), std::runtime_error);
 }

@@ -12,7 +12,7 @@ struct halt_case {
     const char* loop;  // where the halt is reported
 };
 
-TEST(HaltDetection, ABranchToItselfHaltsTheRun) {
+TEST(halt_detection, a_branch_to_itself_halts_the_run) {
     for (const halt_case& c : {halt_case{"halt_b", "halt_b"},
                                {"halt_j", "halt_j"},
                                {"halt_beq_same_register", "halt_beq_same_register"},
@@ -26,13 +26,13 @@ TEST(HaltDetection, ABranchToItselfHaltsTheRun) {
     }
 }
 
-TEST(HaltDetection, WorkBeforeTheLoopIsDone) {
+TEST(halt_detection, work_before_the_loop_is_done) {
     board_test::snippet_board s;
     ASSERT_EQ(s.board.call("halt_after_work").reason, board::stop_reason::halted);
     EXPECT_EQ(s.board.return_value(), 0x1235u);
 }
 
-TEST(HaltDetection, AConditionalBranchToItselfThatEndsIsNoHalt) {
+TEST(halt_detection, a_conditional_branch_to_itself_that_ends_is_no_halt) {
     board_test::snippet_board s;
     const board::run_result result = s.board.call("count_down", {5});
     EXPECT_EQ(result.reason, board::stop_reason::returned);
@@ -45,7 +45,7 @@ struct word_case {
     bool halt;
 };
 
-TEST(HaltDetection, DecodesWhichWordsBranchToThemselves) {
+TEST(halt_detection, decodes_which_words_branch_to_themselves) {
     for (const word_case& c : {
              word_case{0x1000FFFF, 0x80001000, true},   // b .
              {0x1129FFFF, 0x80001000, true},            // beq t1, t1, .

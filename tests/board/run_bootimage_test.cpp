@@ -24,7 +24,7 @@ struct tool_case {
     const char* err;  // the whole of stderr, as a regular expression
 };
 
-TEST(RunBootimage, ReportsEachEndOfABoot) {
+TEST(run_bootimage, reports_each_end_of_a_boot) {
     const std::string handoff = board_test::image_path("handoff");
     const std::vector<tool_case> cases = {
         {{handoff}, 0, "LK",
@@ -49,7 +49,7 @@ TEST(RunBootimage, ReportsEachEndOfABoot) {
     }
 }
 
-TEST(RunBootimage, RefusesBadUsageAndBadFilesWithOneLine) {
+TEST(run_bootimage, refuses_bad_usage_and_bad_files_with_one_line) {
     test_support::scratch_directory scratch;
     const std::string text_file = scratch.path("not-an-elf");
     test_support::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});

@@ -18,7 +18,7 @@ struct entry_case {
     const char* line;
 };
 
-TEST(SampleKernel, PrintsTheRegistersItWasEnteredWith) {
+TEST(sample_kernel, prints_the_registers_it_was_entered_with) {
     const std::vector<uint8_t> image = test_support::read_file(SAMPLE_KERNEL_BIN);
     ASSERT_GT(image.size(), 1024u);
     EXPECT_TRUE(std::all_of(image.begin(), image.begin() + 1024, [](uint8_t b) { return b == 0; }))

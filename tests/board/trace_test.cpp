@@ -8,7 +8,7 @@ namespace {
 
 using board::cpu_event;
 
-TEST(Trace, RecordsCoprocessorCacheAndBarrierInstructionsInOrder) {
+TEST(board_trace, records_coprocessor_cache_and_barrier_instructions_in_order) {
     board_test::snippet_board s;
     s.board.trace_range(s.board.symbol("cp0_traced"), s.board.symbol("cp0_traced_end"));
     const uint32_t status = 0x10400000;  // CU0 and BEV: still kernel mode
@@ -46,14 +46,14 @@ TEST(Trace, RecordsCoprocessorCacheAndBarrierInstructionsInOrder) {
     EXPECT_TRUE(s.board.cpu_events().empty());
 }
 
-TEST(Trace, RecordsNothingOutsideTheRanges) {
+TEST(board_trace, records_nothing_outside_the_ranges) {
     board_test::snippet_board s;
     s.board.trace_range(s.board.symbol("six_arguments"), s.board.symbol("five_instructions"));
     ASSERT_EQ(s.board.call("cp0_sequence", {0x10400000, 0x80400040}).reason, board::stop_reason::returned);
     EXPECT_TRUE(s.board.cpu_events().empty());
 }
 
-TEST(Trace, RangesAddedAfterARunApplyToCodeAlreadyRun) {
+TEST(board_trace, ranges_added_after_a_run_apply_to_code_already_run) {
     board_test::snippet_board s;
     ASSERT_EQ(s.board.call("cp0_sequence", {0x10400000, 0x80400040}).reason, board::stop_reason::returned);
     s.board.trace_range(s.board.symbol("cp0_traced"), s.board.symbol("cp0_traced_end"));
@@ -61,7 +61,7 @@ TEST(Trace, RangesAddedAfterARunApplyToCodeAlreadyRun) {
     EXPECT_EQ(s.board.cpu_events().size(), 8u);
 }
 
-TEST(WatchStores, RecordsStoresIntoTheRangeOnly) {
+TEST(board_watch_stores, records_stores_into_the_range_only) {
     board_test::snippet_board s;
     const uint32_t area = 0x80400000;
     s.board.watch_stores(area, area + 8);

@@ -45,7 +45,7 @@ struct polling_case {
     unsigned expected_busy_reads;
 };
 
-TEST(UartModel, StatusReadsBusyForTheSetNumberOfLoadsAfterEachStore) {
+TEST(uart_model, status_reads_busy_for_the_set_number_of_loads_after_each_store) {
     for (const polling_case& c : {polling_case{std::nullopt, 2}, {0, 0}, {1, 1}, {5, 5}}) {
         SCOPED_TRACE(c.expected_busy_reads);
         board_test::snippet_board s;
@@ -59,7 +59,7 @@ TEST(UartModel, StatusReadsBusyForTheSetNumberOfLoadsAfterEachStore) {
     }
 }
 
-TEST(UartModel, BusyAndIdleStatusValuesAreThoseSet) {
+TEST(uart_model, busy_and_idle_status_values_are_those_set) {
     board_test::snippet_board s;
     s.board.set_uart_busy_status(0xFFFFFFDF);  // every bit but THR empty
     s.board.set_uart_idle_status(0x20);
@@ -67,7 +67,7 @@ TEST(UartModel, BusyAndIdleStatusValuesAreThoseSet) {
     EXPECT_EQ(s.board.uart_log(), expected_sends("x", 2, 0xFFFFFFDF, 0x20));
 }
 
-TEST(UartModel, RecordsTheWidthOfEveryAccess) {
+TEST(uart_model, records_the_width_of_every_access) {
     board_test::snippet_board s;
     ASSERT_EQ(s.board.call("uart_mixed_widths").reason, board::stop_reason::returned);
     const std::vector<uart_access> expected = {
@@ -79,7 +79,7 @@ TEST(UartModel, RecordsTheWidthOfEveryAccess) {
     EXPECT_EQ(s.board.uart_output(), "AAA");  // the low byte of each THR store
 }
 
-TEST(UartModel, OutputIsTheLowByteOfTheStoredWord) {
+TEST(uart_model, output_is_the_low_byte_of_the_stored_word) {
     board_test::snippet_board s;
     ASSERT_EQ(s.board.call("uart_send", {0xFFFFFF8A}).reason, board::stop_reason::returned);
     EXPECT_EQ(s.board.uart_output(), "\x8a");
@@ -89,7 +89,7 @@ TEST(UartModel, OutputIsTheLowByteOfTheStoredWord) {
     EXPECT_EQ(s.board.uart_output(), "");
 }
 
-TEST(UartModel, EchoesEachByteAsItGoesOut) {
+TEST(uart_model, echoes_each_byte_as_it_goes_out) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     board_test::snippet_board s;

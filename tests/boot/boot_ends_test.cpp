@@ -21,7 +21,7 @@ bytes stream_with_properties(uint8_t properties, uint64_t size) {
 TEST(boot_ends, kernel_started) {
     const built_image image = build_from_kernel("kernel_started", kernel_like(4096, 1));
     board::emulated_board board;
-    const auto result = board.boot(image.boot_image_path, boot_args);
+    const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);
 }
@@ -34,7 +34,7 @@ TEST_P(properties_refused, halts_before_the_decoder_with_decoder_state_zero) {
     board::emulated_board board;
     const uint32_t workspace = image.symbol("stack_top");
     board.fill_memory(workspace, 64, 0xA5);
-    const auto result = board.boot(image.boot_image_path, boot_args);
+    const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::halted);
     EXPECT_EQ(board.uart_output(), properties_refused_on_wire);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(boot_ends, properties_refused, ::testing::Values(225, 2
 TEST(boot_ends, accepts_properties_224) {
     const built_image image = build_from_stream("props_224", stream_with_properties(224, 100));
     board::emulated_board board(128u << 20);  // lc 8 lp 4: the table reaches past 32 MiB
-    board.boot(image.boot_image_path, boot_args);
+    board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
     EXPECT_EQ(board.uart_output().rfind(banner_on_wire + "Decompressing kernel... ", 0), 0u) << board.uart_output();
     EXPECT_EQ(global_word(board, image, globals_offset::lc), 8u);
     EXPECT_EQ(global_word(board, image, globals_offset::lp), 4u);
@@ -70,7 +70,7 @@ TEST(boot_ends, damaged_stream_ends_in_the_data_error) {
     board::emulated_board board;
     const code_range flush = routine_range(image, "flush_cache_range");
     board.trace_range(flush.begin, flush.end);
-    const auto result = board.boot(image.boot_image_path, boot_args);
+    const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::halted);
     EXPECT_EQ(board.uart_output(), data_error_on_wire);
@@ -91,7 +91,7 @@ TEST_P(kernel_size_refused, ends_in_the_data_error_without_decoding) {
     set_header_size(stream, GetParam());
     const built_image image = build_from_stream("size_" + std::to_string(GetParam()), stream);
     board::emulated_board board;
-    const auto result = board.boot(image.boot_image_path, boot_args);
+    const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::halted);
     EXPECT_EQ(board.uart_output(), data_error_on_wire);
@@ -114,7 +114,7 @@ TEST(boot_ends, whole_kernel_window_with_an_early_end_marker) {
     const built_image image = build_from_stream("window", stream);
     board::emulated_board board;
     board.fill_memory(memory_map::kernel_load_address + 0x100000, 16, 0xC3);
-    const auto result = board.boot(image.boot_image_path, boot_args);
+    const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "board/emulated_board.h"
+#include "board/loader_handoff.h"
 #include "loader/globals.h"
 #include "loader/memory_map.h"
+#include "platform/platform.h"
 #include "tests/boot/boot_images.h"
 
 namespace boot_test {

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/support/mkbootimage_runner.h"
 #include "tests/support/test_support.h"
 
 namespace boot_test {
@@ -19,14 +20,12 @@ const test_support::scratch_directory& work_dir() {
     return directory;
 }
 
-built_image run_mkbootimage(const std::string& name, const std::string& input,
-                            const std::vector<std::string>& options) {
+built_image build_image(const std::string& name, const std::string& input, const std::vector<std::string>& options) {
     const std::string image = work_dir().path(name + ".boot.elf");
     const std::string loader = work_dir().path(name + ".loader.elf");
-    std::vector<std::string> command{MKBOOTIMAGE_PATH};
-    command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), {"--loader-elf", loader, input, image});
-    const test_support::program_result result = test_support::run(command);
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--loader-elf", loader, input, image});
+    const test_support::program_result result = test_support::mkbootimage(arguments);
     if (result.exit_code != 0) {
         throw std::runtime_error("mkbootimage failed (exit " + std::to_string(result.exit_code) + ") for " + name +
                                  ": " + result.err);
@@ -52,13 +51,13 @@ built_image build_from_kernel(const std::string& name, const bytes& kernel,
                               const std::vector<std::string>& options) {
     const std::string input = work_dir().path(name + ".kernel");
     test_support::write_file(input, kernel);
-    return run_mkbootimage(name, input, options);
+    return build_image(name, input, options);
 }
 
 built_image build_from_stream(const std::string& name, const bytes& stream) {
     const std::string input = work_dir().path(name + ".lzma");
     test_support::write_file(input, stream);
-    return run_mkbootimage(name, input, {"--stream", "--no-check"});
+    return build_image(name, input, {"--stream", "--no-check"});
 }
 
 bytes compress(const std::string& name, const bytes& kernel, const std::vector<std::string>& options) {

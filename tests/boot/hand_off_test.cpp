@@ -28,7 +28,7 @@ TEST_P(hand_off, passes_the_boot_arguments_and_the_start_up_state) {
     board::emulated_board board;
     const code_range startup = routine_range(image(), "startup");
     board.trace_range(startup.begin - load_to_link_distance, startup.end - load_to_link_distance);
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     options.initial_status = c.firmware_status;
     const auto result = board.boot(image().boot_image_path, c.boot_args, options);
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(sample_kernel, reports_the_arguments_and_stack_it_was_entered_with) {
     const built_image image = build_from_kernel("sample", test_support::read_file(SAMPLE_KERNEL_PATH));
     board::emulated_board board;
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     options.run_kernel = true;
     const auto result = board.boot(image.boot_image_path, {0x01234567, 0x89ABCDEF, 0, 0xFFFFFFFF}, options);
     EXPECT_EQ(result.reason, board::stop_reason::halted);

@@ -28,18 +28,18 @@ TEST_P(kernel_image, is_decoded_and_flushed_line_by_line_through_its_last_byte) 
     board::emulated_board board;
     const code_range flush = routine_range(image, "flush_cache_range");
     board.trace_range(flush.begin, flush.end);
-    const auto result = board.boot(image.boot_image_path, {0, 0, 0, 0});
+    const auto result = board.boot(image.boot_image_path, {0, 0, 0, 0}, board::loader_boot_options());
 
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);
     EXPECT_EQ(board.read_memory(memory_map::kernel_load_address, kernel.size()), kernel);
 
     // Data cache first, then instruction cache, on every line; no sync.
-    const uint32_t lines = (c.size + memory_map::cache_line_size - 1) / memory_map::cache_line_size;
+    const uint32_t lines = (c.size + platform::cache_line_size - 1) / platform::cache_line_size;
     const auto& events = board.cpu_events();
     ASSERT_EQ(events.size(), 2u * lines);
     for (uint32_t line = 0; line < lines; ++line) {
-        const uint32_t address = memory_map::kernel_load_address + line * memory_map::cache_line_size;
+        const uint32_t address = memory_map::kernel_load_address + line * platform::cache_line_size;
         const auto& data = events[2 * line];
         const auto& instruction = events[2 * line + 1];
         ASSERT_EQ(data.kind, board::cpu_event::cache);
@@ -62,7 +62,7 @@ TEST(kernel_image, sixteen_megabytes_of_kernel_like_data) {
     const bytes kernel = kernel_like(15931445, 7);
     const built_image image = build_from_kernel("kernel_16m", kernel);
     board::emulated_board board;
-    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4});
+    const auto result = board.boot(image.boot_image_path, {1, 2, 3, 4}, board::loader_boot_options());
     ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
     EXPECT_EQ(board.uart_output(), kernel_started_on_wire);
     EXPECT_TRUE(board.read_memory(memory_map::kernel_load_address, kernel.size()) == kernel);

@@ -69,7 +69,7 @@ TEST_F(startup, from_the_load_address_copies_flushes_and_syncs) {
     const code_range at_link = routine_range(image(), "startup");
     board.trace_range(at_link.begin - load_to_link_distance, at_link.end - load_to_link_distance);
 
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     options.stop_at = image().symbol("boot_kernel");
     const auto result = board.boot(image().boot_image_path, boot_args, options);
     ASSERT_EQ(result.reason, board::stop_reason::stopped_at);
@@ -87,10 +87,10 @@ TEST_F(startup, from_the_load_address_copies_flushes_and_syncs) {
     for (const auto& event : board.cpu_events()) {
         if (event.kind == board::cpu_event::cache || event.kind == board::cpu_event::sync) cache_and_sync.push_back(event);
     }
-    const uint32_t lines = (image_end() - memory_map::loader_link_address) / memory_map::cache_line_size;
+    const uint32_t lines = (image_end() - memory_map::loader_link_address) / platform::cache_line_size;
     ASSERT_EQ(cache_and_sync.size(), 2u * lines + 1);
     for (uint32_t line = 0; line < lines; ++line) {
-        const uint32_t address = memory_map::loader_link_address + line * memory_map::cache_line_size;
+        const uint32_t address = memory_map::loader_link_address + line * platform::cache_line_size;
         EXPECT_EQ(cache_and_sync[2 * line].cache_op, 0x15u);
         EXPECT_EQ(cache_and_sync[2 * line].address, address);
         EXPECT_EQ(cache_and_sync[2 * line + 1].cache_op, 0x10u);
@@ -113,7 +113,7 @@ TEST_F(startup, at_the_link_address_moves_nothing) {
     const code_range range = routine_range(image(), "startup");
     board.trace_range(range.begin, range.end);
 
-    board::boot_options options;
+    board::boot_options options = board::loader_boot_options();
     options.stop_at = image().symbol("boot_kernel");
     const auto result = board.boot(image().loader, boot_args, options, memory_map::loader_link_address);
     ASSERT_EQ(result.reason, board::stop_reason::stopped_at);
@@ -134,9 +134,10 @@ TEST_F(startup, at_the_link_address_moves_nothing) {
 TEST_F(startup, both_paths_hand_the_kernel_the_same_state) {
     for (const bool at_link_address : {false, true}) {
         board::emulated_board board;
+        const board::boot_options options = board::loader_boot_options();
         const auto result = at_link_address
-                                ? board.boot(image().loader, boot_args, {}, memory_map::loader_link_address)
-                                : board.boot(image().boot_image_path, boot_args);
+                                ? board.boot(image().loader, boot_args, options, memory_map::loader_link_address)
+                                : board.boot(image().boot_image_path, boot_args, options);
         ASSERT_EQ(result.reason, board::stop_reason::handed_off) << board.uart_output();
         const auto registers = board.registers();
         EXPECT_EQ(registers.pc, memory_map::kernel_load_address);

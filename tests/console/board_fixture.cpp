@@ -1,35 +1,32 @@
 #include "board_fixture.h"
 
-#include "loader/memory_map.h"
+#include "platform/platform.h"
 
 namespace console_board {
 
-std::unique_ptr<board::emulated_board> console_on_board::board_;
+std::unique_ptr<test_support::loader_board> console_on_board::loader_;
 
-void console_on_board::SetUpTestSuite() {
-    board_ = std::make_unique<board::emulated_board>();
-    board_->load_elf(LOADER_FUNCTIONS_ELF);
-}
+void console_on_board::SetUpTestSuite() { loader_ = std::make_unique<test_support::loader_board>(); }
 
-void console_on_board::TearDownTestSuite() { board_.reset(); }
+void console_on_board::TearDownTestSuite() { loader_.reset(); }
 
 void console_on_board::SetUp() {
-    board_->set_uart_idle_status(idle_status);
-    board_->set_uart_busy_status(busy_status);
-    board_->set_uart_busy_reads(busy_reads);
-    board_->clear_uart();
+    board().set_uart_idle_status(idle_status);
+    board().set_uart_busy_status(busy_status);
+    board().set_uart_busy_reads(busy_reads);
+    board().clear_uart();
 }
 
 uint32_t console_on_board::place(uint32_t address, const std::string& bytes) {
-    board_->write_memory(address, bytes.data(), bytes.size());
+    board().write_memory(address, bytes.data(), bytes.size());
     const uint8_t nul = 0;
-    board_->write_memory(address + static_cast<uint32_t>(bytes.size()), &nul, 1);
+    board().write_memory(address + static_cast<uint32_t>(bytes.size()), &nul, 1);
     return address;
 }
 
 std::vector<uint32_t> console_on_board::stored_words() {
     std::vector<uint32_t> words;
-    for (const auto& access : board_->uart_log()) {
+    for (const auto& access : board().uart_log()) {
         if (access.is_store) {
             words.push_back(access.value);
         }
@@ -38,8 +35,8 @@ std::vector<uint32_t> console_on_board::stored_words() {
 }
 
 std::vector<board::uart_access> console_on_board::expected_log(const std::vector<uint32_t>& words) {
-    constexpr uint32_t lsr = memory_map::uart_lsr_offset;
-    constexpr uint32_t thr = memory_map::uart_thr_offset;
+    constexpr uint32_t lsr = platform::uart_lsr_offset;
+    constexpr uint32_t thr = platform::uart_thr_offset;
     std::vector<board::uart_access> log;
     for (uint32_t word : words) {
         log.push_back({false, lsr, 4, idle_status});
@@ -62,7 +59,7 @@ std::string describe(const board::uart_access& access) {
 }  // namespace
 
 void console_on_board::expect_handshake_for_each_store() {
-    const auto& log = board_->uart_log();
+    const auto& log = board().uart_log();
     const auto expected = expected_log(stored_words());
     ASSERT_EQ(log.size(), expected.size()) << "UART accesses";
     for (size_t i = 0; i < log.size(); ++i) {

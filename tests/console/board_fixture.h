@@ -1,21 +1,15 @@
-// The loader's functions on the emulated board, for calling the console's
-// MIPS build one routine at a time.
+// The console's MIPS build, called one routine at a time in the loader's
+// functions on the emulated board.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "board/emulated_board.h"
-
-namespace board {
-// Names the stop reason in failure messages.
-inline void PrintTo(stop_reason reason, std::ostream* out) { *out << to_string(reason); }
-}  // namespace board
+#include "tests/support/loader_board.h"
 
 namespace console_board {
 
@@ -39,7 +33,7 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
-    static board::emulated_board& board() { return *board_; }
+    static board::emulated_board& board() { return loader_->board(); }
 
     // Writes the bytes and a NUL at `address`; returns the address.
     static uint32_t place(uint32_t address, const std::string& bytes);
@@ -56,7 +50,7 @@ protected:
     static void expect_handshake_for_each_store();
 
 private:
-    static std::unique_ptr<board::emulated_board> board_;
+    static std::unique_ptr<test_support::loader_board> loader_;
 };
 
 }  // namespace console_board

@@ -11,9 +11,9 @@ namespace {
 
 using board::stop_reason;
 
-class FormatNumberOnBoard : public console_on_board {};
+class format_number_on_board : public console_on_board {};
 
-TEST_F(FormatNumberOnBoard, BuildsEachFieldAndWritesNothingBehindIt) {
+TEST_F(format_number_on_board, builds_each_field_and_writes_nothing_behind_it) {
     constexpr uint8_t untouched = 0xA5;
     constexpr size_t buffer_size = 300;
     for (const auto& c : console_cases::number_cases()) {
@@ -35,7 +35,7 @@ TEST_F(FormatNumberOnBoard, BuildsEachFieldAndWritesNothingBehindIt) {
     }
 }
 
-class ConsolePrintfOnBoard : public console_on_board {
+class console_printf_on_board : public console_on_board {
 protected:
     // Calls console_printf with the format and its words (strings placed in
     // scratch RAM) and checks how the run ended.
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(ConsolePrintfOnBoard, FormatTable) {
+TEST_F(console_printf_on_board, format_table) {
     for (const auto& c : console_cases::format_cases()) {
         SCOPED_TRACE("format \"" + console_cases::printable(c.format) + "\"");
         const auto result = print(c.format, c.arguments);
@@ -73,7 +73,7 @@ TEST_F(ConsolePrintfOnBoard, FormatTable) {
 
 // Words beyond a0-a3 come from the caller's stack: the spilled registers and
 // those words must read as one ascending array.
-TEST_F(ConsolePrintfOnBoard, TakesArgumentWordsFromRegistersAndStackInOrder) {
+TEST_F(console_printf_on_board, takes_argument_words_from_registers_and_stack_in_order) {
     std::vector<console_cases::format_argument> arguments;
     for (uint32_t i = 1; i <= 10; ++i) {
         arguments.push_back(console_cases::word(i * 0x11));
@@ -83,7 +83,7 @@ TEST_F(ConsolePrintfOnBoard, TakesArgumentWordsFromRegistersAndStackInOrder) {
     EXPECT_EQ(board().uart_output(), "11,22,33,44,55,66,77,88,99,aa.");
 }
 
-TEST_F(ConsolePrintfOnBoard, PrintsTheLoadersHandOffLine) {
+TEST_F(console_printf_on_board, prints_the_loaders_hand_off_line) {
     const auto result = print("Starting kernel at %08x...\n\n", {console_cases::word(0x80060000u)});
     ASSERT_EQ(result.reason, stop_reason::returned) << result.fault;
     EXPECT_EQ(board().uart_output(), "Starting kernel at 80060000...\n\r\n\r");
@@ -91,7 +91,7 @@ TEST_F(ConsolePrintfOnBoard, PrintsTheLoadersHandOffLine) {
 }
 
 // lp_Print takes the argument array's address directly.
-TEST_F(ConsolePrintfOnBoard, LpPrintReadsTheArrayItIsGiven) {
+TEST_F(console_printf_on_board, lp_print_reads_the_array_it_is_given) {
     board().clear_uart();
     place(format_address, "%s=%d%c");
     place(strings_address, "v");

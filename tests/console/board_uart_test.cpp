@@ -14,16 +14,16 @@ using board::stop_reason;
 // A CPU address just behind the board's RAM: any read there faults.
 uint32_t unreadable_address(const board::emulated_board& b) { return 0x80000000u + b.ram_size(); }
 
-class UartPutChar : public console_on_board {};
+class uart_put_char_on_board : public console_on_board {};
 
-TEST_F(UartPutChar, StoresTheWholeWordBetweenTwoStatusWaits) {
+TEST_F(uart_put_char_on_board, stores_the_whole_word_between_two_status_waits) {
     const auto result = board().call("uart_put_char", {0x12345641u});
     ASSERT_EQ(result.reason, stop_reason::returned) << result.fault;
     EXPECT_EQ(stored_words(), std::vector<uint32_t>{0x12345641u});
     expect_handshake_for_each_store();
 }
 
-class ConsoleWrite : public console_on_board {};
+class console_write_on_board : public console_on_board {};
 
 struct write_case {
     std::string text;
@@ -31,7 +31,7 @@ struct write_case {
     std::vector<uint32_t> words;  // stored to the transmit register, in order
 };
 
-TEST_F(ConsoleWrite, SendsTheTextWithACrAfterEachLf) {
+TEST_F(console_write_on_board, sends_the_text_with_a_cr_after_each_lf) {
     using namespace std::string_literals;
     const std::vector<write_case> cases = {
         {"A", 1, {0x41}},
@@ -63,7 +63,7 @@ TEST_F(ConsoleWrite, SendsTheTextWithACrAfterEachLf) {
 
 // The end marker, and lengths of 0 or less, at an address that faults if it
 // is read: nothing is read, nothing touches the UART.
-TEST_F(ConsoleWrite, TouchesNothingForTheEndMarkerAndForLengthsBelowOne) {
+TEST_F(console_write_on_board, touches_nothing_for_the_end_marker_and_for_lengths_below_one) {
     struct silent_case {
         uint32_t address;
         int32_t length;
@@ -83,7 +83,7 @@ TEST_F(ConsoleWrite, TouchesNothingForTheEndMarkerAndForLengthsBelowOne) {
 }
 
 // A text that ends on RAM's last byte: the byte behind it would fault.
-TEST_F(ConsoleWrite, ReadsNoByteBehindTheText) {
+TEST_F(console_write_on_board, reads_no_byte_behind_the_text) {
     const uint32_t last_byte = unreadable_address(board()) - 1;
     for (const std::string text : {"\n", "z"}) {
         SCOPED_TRACE("text \"" + console_cases::printable(text) + "\"");

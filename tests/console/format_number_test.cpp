@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint8_t untouched = 0xA5;
 
-TEST(FormatNumber, BuildsEachFieldAndWritesNothingBehindIt) {
+TEST(format_number, builds_each_field_and_writes_nothing_behind_it) {
     for (const auto& c : console_cases::number_cases()) {
         SCOPED_TRACE("value " + std::to_string(c.value) + " base " + std::to_string(c.base) + " width " +
                      std::to_string(c.width) + " -> \"" + c.field + "\"");

@@ -56,7 +56,7 @@ outcome print(const std::string& format, const std::vector<uint32_t>& words) {
     return {recording_uart::sent_words(), halted};
 }
 
-TEST(LpPrint, FormatTable) {
+TEST(lp_print, format_table) {
     for (const auto& c : console_cases::format_cases()) {
         SCOPED_TRACE("format \"" + console_cases::printable(c.format) + "\"");
         low_memory strings;
@@ -76,7 +76,7 @@ TEST(LpPrint, FormatTable) {
 
 // Each conversion that takes a word takes exactly one, in order, and the
 // others take none: a cursor that moved wrongly shows in the later numbers.
-TEST(LpPrint, ArgumentCursorMovesOnlyForConversionsThatTakeAWord) {
+TEST(lp_print, argument_cursor_moves_only_for_conversions_that_take_a_word) {
     low_memory strings;
     const std::vector<uint32_t> words = {1, 2, 3, strings.place("four"), 0x35, 6, 7, 8, 9, 10, 11};
     const outcome result = print("%b %% %d %q %u %s %c %o %x %X %D %O %U", words);

@@ -11,7 +11,6 @@
 #include <random>
 
 #include "loader/lzma_decoder.h"
-#include "loader/memory_map.h"
 #include "tests/decoder/symbol_encoder.h"
 #include "tests/decoder/test_streams.h"
 
@@ -28,7 +27,7 @@ struct exact_run {
 class exact_table {
 public:
     explicit exact_table(const properties& p)
-        : p_(p), cells_(new uint32_t[memory_map::probability_cells(p.lc, p.lp)]) {}
+        : p_(p), cells_(new uint32_t[lzma::probability_cells(p.lc, p.lp)]) {}
     const properties& p() const { return p_; }
     uint32_t* cells() { return cells_.get(); }
 

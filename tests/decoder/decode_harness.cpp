@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loader/memory_map.h"
 #include "tests/decoder/guarded_buffer.h"
 
 namespace lzma_test {
@@ -18,7 +17,7 @@ decode_run decode(const std::vector<uint8_t>& input, const properties& p, uint32
     guarded_buffer output_buffer(capacity);
     std::memset(output_buffer.data(), untouched, capacity);
 
-    guarded_buffer table(memory_map::workspace_size(p.lc, p.lp));
+    guarded_buffer table(lzma::probability_table_size(p.lc, p.lp));
     std::memset(table.data(), 0, table.size());
 
     decode_run run;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <random>
 
-#include "loader/memory_map.h"
 #include "tests/decoder/decode_harness.h"
 #include "tests/decoder/symbol_encoder.h"
 
@@ -40,7 +39,7 @@ constexpr uint32_t canary = 0xDEADBEEF;
 
 table_run decode_with_table(const std::vector<uint8_t>& input, const properties& p, uint32_t output_size) {
     table_run run;
-    run.cells.assign(memory_map::probability_cells(p.lc, p.lp) + 2, canary);
+    run.cells.assign(lzma::probability_cells(p.lc, p.lp) + 2, canary);
     std::vector<uint8_t> output(output_size + 1);
     run.result = lzma::decode(input.data(), static_cast<uint32_t>(input.size()), output.data(), output_size, p.lc,
                               p.lp, p.pb, run.cells.data() + 1);
@@ -53,14 +52,14 @@ TEST(probability_table, every_cell_starts_at_even_odds_and_nothing_behind_is_tou
         // Too short to start the range decoder: the fill still comes first.
         const table_run run = decode_with_table({1, 2, 3, 4}, p, 100);
         EXPECT_EQ(run.result, lzma::data_error);
-        ASSERT_EQ(run.cells.size(), memory_map::probability_cells(p.lc, p.lp) + 2u);
+        ASSERT_EQ(run.cells.size(), lzma::probability_cells(p.lc, p.lp) + 2u);
         EXPECT_EQ(run.cells.front(), canary);
         EXPECT_EQ(run.cells.back(), canary);
         EXPECT_TRUE(std::all_of(run.cells.begin() + 1, run.cells.end() - 1, [](uint32_t c) { return c == 0x400; }));
     }
-    EXPECT_EQ(memory_map::probability_cells(0, 0), 2614u);
-    EXPECT_EQ(memory_map::workspace_size(1, 2), 31960u);
-    EXPECT_EQ(memory_map::probability_cells(8, 4), 3147574u);
+    EXPECT_EQ(lzma::probability_cells(0, 0), 2614u);
+    EXPECT_EQ(lzma::probability_table_size(1, 2), 31960u);
+    EXPECT_EQ(lzma::probability_cells(8, 4), 3147574u);
 }
 
 // The first bit with a fresh cell and the full range: bound 0x7FFFFC00.

@@ -122,7 +122,9 @@ TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
     // One line; a misuse adds the usage line.
     const size_t lines = static_cast<size_t>(std::count(result.err.begin(), result.err.end(), '\n'));
     EXPECT_EQ(lines, GetParam().exit_code == 64 ? 2u : 1u) << result.err;
-    if (GetParam().exit_code == 64) EXPECT_NE(result.err.find(usage), std::string::npos);
+    if (GetParam().exit_code == 64) {
+        EXPECT_NE(result.err.find(usage), std::string::npos);
+    }
     EXPECT_EQ(result.out, "");
     expect_nothing_written();
 }

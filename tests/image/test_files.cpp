@@ -1,12 +1,6 @@
-#include "test_files.h"
+#include "tests/image/test_files.h"
 
 namespace image_test {
-
-test_support::program_result mkbootimage(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{MKBOOTIMAGE_PATH};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return test_support::run(command);
-}
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset) {
     return uint32_t{bytes.at(offset)} << 24 | uint32_t{bytes.at(offset + 1)} << 16 |

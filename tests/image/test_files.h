@@ -1,5 +1,5 @@
-// The image tests' own helpers: mkbootimage runs, big-endian fields and
-// crafted streams. Scratch directories, whole files and other programs are
+// The image tests' own helpers: big-endian fields and crafted streams.
+// Scratch directories, whole files, other programs and mkbootimage runs are
 // test_support's.
 #pragma once
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mkbootimage_runner.h"
 #include "tests/support/test_support.h"
 
 namespace image_test {
 
-// Runs the mkbootimage under test.
-test_support::program_result mkbootimage(const std::vector<std::string>& arguments);
+using test_support::mkbootimage;
 
 uint32_t big_endian_32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t big_endian_16(const std::vector<uint8_t>& bytes, size_t offset);

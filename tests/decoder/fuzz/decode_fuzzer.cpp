@@ -23,7 +23,6 @@
 #include <memory>
 
 #include "loader/lzma_decoder.h"
-#include "loader/memory_map.h"
 #include "tests/decoder/fuzz/fuzz_input.h"
 
 namespace {
@@ -51,7 +50,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tail_block<uint8_t> outputs(fuzz_input::output_size_limit);
-    static tail_block<uint32_t> tables(memory_map::probability_cells(fuzz_input::widest_context, 0));
+    static tail_block<uint32_t> tables(lzma::probability_cells(fuzz_input::widest_context, 0));
     if (size < fuzz_input::header_size) {
         return 0;
     }
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<uint8_t[]> input(new uint8_t[input_size]);
     std::memcpy(input.get(), data + fuzz_input::header_size, input_size);
     uint8_t* const output = outputs.take(output_size);
-    uint32_t* const table = tables.take(memory_map::probability_cells(lc, lp));
+    uint32_t* const table = tables.take(lzma::probability_cells(lc, lp));
 
     const lzma::decode_result result =
         lzma::decode(input.get(), static_cast<uint32_t>(input_size), output, output_size, lc, lp, pb, table);

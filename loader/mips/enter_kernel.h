@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace board_cpu {
+namespace mips_cpu {
 
 [[noreturn]] inline void enter_kernel(uint32_t entry, uint32_t stack_pointer, uint32_t a0, uint32_t a1,
                                       uint32_t a2, uint32_t a3) {
@@ -27,4 +27,4 @@ namespace board_cpu {
     __builtin_unreachable();
 }
 
-}  // namespace board_cpu
+}  // namespace mips_cpu

@@ -5,15 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "board/emulated_board.h"
 #include "loader/globals.h"
 #include "loader/stream.h"
-#include "test_files.h"
+#include "tests/image/test_files.h"
+#include "tests/support/loader_board.h"
+#include "tests/support/mkbootimage_runner.h"
 
 namespace {
 
 using image_test::crafted_stream;
-using image_test::mkbootimage;
+using test_support::mkbootimage;
 using test_support::program_result;
 using test_support::scratch_directory;
 using test_support::write_file;
@@ -27,9 +28,9 @@ constexpr uint32_t scratch_ram = 0x80010000u;
 class stream_on_board : public testing::Test {
 protected:
     void load(const std::string& elf_path) {
-        board = std::make_unique<board::emulated_board>();
-        board->load_elf(elf_path);
-        globals = board->symbol("loader_globals");
+        loader = std::make_unique<test_support::loader_board>(elf_path);
+        board = &loader->board();
+        globals = loader->globals();
         board->watch_stores(globals, globals + sizeof(globals_block));
     }
 
@@ -39,7 +40,7 @@ protected:
         }
     }
 
-    uint32_t global(uint32_t offset) const { return board->read_word(globals + offset); }
+    uint32_t global(uint32_t offset) const { return loader->global(offset); }
 
     // Calls a function and returns the offsets, within the globals block, of
     // the stores that it made there, in order.
@@ -56,7 +57,8 @@ protected:
         return offsets;
     }
 
-    std::unique_ptr<board::emulated_board> board;
+    std::unique_ptr<test_support::loader_board> loader;
+    board::emulated_board* board = nullptr;
     uint32_t globals = 0;
 };
 
@@ -75,7 +77,7 @@ const byte_case byte_cases[] = {
 };
 
 TEST_F(stream_on_board, stream_read_byte_takes_one_byte) {
-    load(LOADER_FUNCTIONS_ELF);
+    load(test_support::loader_functions_elf());
     for (const byte_case& c : byte_cases) {
         SCOPED_TRACE(testing::Message() << "byte " << int{c.byte});
         poison_globals();
@@ -177,7 +179,7 @@ const split_case split_cases[] = {
 using value_history = std::vector<uint32_t>;
 
 TEST_F(stream_on_board, split_properties_stores_final_counts_only) {
-    load(LOADER_FUNCTIONS_ELF);
+    load(test_support::loader_functions_elf());
     for (const split_case& c : split_cases) {
         SCOPED_TRACE(testing::Message() << "properties " << c.properties);
         poison_globals();

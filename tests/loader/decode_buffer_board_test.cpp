@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <random>
 
-#include "board/emulated_board.h"
 #include "loader/globals.h"
 #include "loader/memory_map.h"
 #include "tests/decoder/decode_harness.h"
 #include "tests/decoder/symbol_encoder.h"
+#include "tests/support/loader_board.h"
 
 namespace lzma_test {
 namespace {
@@ -35,11 +35,7 @@ struct board_run {
 
 class decoder_on_board {
 public:
-    decoder_on_board() {
-        board_.load_elf(LOADER_FUNCTIONS_ELF);
-        globals_ = board_.symbol("loader_globals");
-        stack_top_ = board_.symbol("stack_top");
-    }
+    decoder_on_board() : board_(loader_.board()), stack_top_(loader_.stack_top()) {}
 
     board_run decode(const std::vector<uint8_t>& stream, const properties& p, uint32_t kernel_size,
                      uint32_t output_capacity) {
@@ -88,12 +84,12 @@ public:
     }
 
 private:
-    void set_global(uint32_t offset, uint32_t value) { board_.write_word(globals_ + offset, value); }
-    uint32_t global(uint32_t offset) const { return board_.read_word(globals_ + offset); }
+    void set_global(uint32_t offset, uint32_t value) { loader_.set_global(offset, value); }
+    uint32_t global(uint32_t offset) const { return loader_.global(offset); }
 
-    board::emulated_board board_;
-    uint32_t globals_ = 0;
-    uint32_t stack_top_ = 0;
+    test_support::loader_board loader_;
+    board::emulated_board& board_;
+    const uint32_t stack_top_;
 };
 
 struct board_case {

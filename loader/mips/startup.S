@@ -8,7 +8,7 @@
  * address. Registers: t0-t9 as scratch, ra for the self-location, sp last.
  */
 #include "loader/memory_map.h"
-#include "loader/board/cache_ops.h"
+#include "loader/mips/cache_ops.h"
 
 #define CP0_COUNT    $9
 #define CP0_COMPARE  $11

@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-namespace board_cache {
+namespace mips_cache {
 
 // Writes the data-cache line holding `address` back if dirty and invalidates it.
 inline void hit_writeback_invalidate_d(uint32_t address) {
@@ -21,6 +21,6 @@ inline void hit_invalidate_i(uint32_t address) {
     asm volatile("cache %0, 0(%1)" : : "i"(CACHE_HIT_INVALIDATE_I), "r"(address) : "memory");
 }
 
-}  // namespace board_cache
+}  // namespace mips_cache
 
 #endif  // __ASSEMBLER__
