@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "loader/memory_map.h"
+#include "loader/lzma_decoder.h"
 
 namespace fuzz_table {
-inline uint32_t cells(uint32_t lc, uint32_t lp) { return memory_map::probability_cells(lc, lp); }
+inline uint32_t cells(uint32_t lc, uint32_t lp) { return lzma::probability_cells(lc, lp); }
 }  // namespace fuzz_table
