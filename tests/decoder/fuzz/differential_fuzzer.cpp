@@ -61,7 +61,6 @@
 
 #include "loader/lzma_decoder.h"
 #include "tests/decoder/fuzz/lzma_file_input.h"
-#include "tests/decoder/fuzz/table_cells.h"
 #include "tests/decoder/fuzz/tail_block.h"
 
 namespace {
@@ -124,7 +123,7 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t count) { return cou
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_memory::tail_block<uint8_t> zero_filled(output_size_limit);
     static fuzz_memory::tail_block<uint8_t> one_filled(output_size_limit);
-    static fuzz_memory::tail_block<uint32_t> tables(fuzz_table::cells(widest_context, 0));
+    static fuzz_memory::tail_block<uint32_t> tables(lzma::probability_cells(widest_context, 0));
     static std::vector<uint8_t> canonical_output, as_is_output;
     if (size < header_size) {
         return 0;
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* const ones = one_filled.take(output_size);
     std::memset(zeros, 0x00, output_size);
     std::memset(ones, 0xFF, output_size);
-    uint32_t* const table = tables.take(fuzz_table::cells(lc, lp));
+    uint32_t* const table = tables.take(lzma::probability_cells(lc, lp));
     const lzma::decode_result result =
         lzma::decode(input.data(), static_cast<uint32_t>(input_size), zeros, output_size, lc, lp, pb, table);
     if (lzma::decode(input.data(), static_cast<uint32_t>(input_size), ones, output_size, lc, lp, pb, table) !=

@@ -20,7 +20,6 @@
 
 #include "loader/lzma_decoder.h"
 #include "tests/decoder/fuzz/round_trip_input.h"
-#include "tests/decoder/fuzz/table_cells.h"
 #include "tests/decoder/fuzz/tail_block.h"
 
 namespace {
@@ -42,7 +41,7 @@ constexpr uint32_t nice_length_max = 273;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_memory::tail_block<uint8_t> outputs(output_size_limit + max_room);
-    static fuzz_memory::tail_block<uint32_t> tables(fuzz_table::cells(widest_context, 0));
+    static fuzz_memory::tail_block<uint32_t> tables(lzma::probability_cells(widest_context, 0));
     if (size < header_size) {
         return 0;
     }
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t output_size = static_cast<uint32_t>(plain.size()) + room;
     uint8_t* const output = outputs.take(output_size);
     std::memset(output, untouched, output_size);
-    uint32_t* const table = tables.take(fuzz_table::cells(lc, lp));
+    uint32_t* const table = tables.take(lzma::probability_cells(lc, lp));
     const lzma::decode_result result =
         lzma::decode(stream.data(), static_cast<uint32_t>(stream.size()), output, output_size, lc, lp, pb, table);
     if (result != lzma::decode_ok) {
