@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
         for (const auto& store : board.watched_stores()) lowest = std::min(lowest, store.address);
 
         const double per_byte = double(result.instructions) / kernel_size;
-        std::printf("whole boot (start-up, copy, decode, cache pass): %llu instructions for %u kernel bytes\n",
+        std::printf("  whole boot          %llu instructions for %u kernel bytes (start-up, copy, decode, cache pass)\n",
                     static_cast<unsigned long long>(result.instructions), kernel_size);
-        std::printf("  %.2f instructions per kernel byte; %.2f s at 400 MHz, one instruction a cycle\n", per_byte,
-                    double(result.instructions) / 400e6);
-        std::printf("stack high-water mark: %u of %u bytes below the entry stack pointer\n", entry_sp - lowest,
+        std::printf("  whole boot per byte %7.2f instructions per kernel byte; %.2f s at 400 MHz, one instruction a cycle\n",
+                    per_byte, double(result.instructions) / 400e6);
+        std::printf("  stack high-water    %u of %u bytes below the entry stack pointer\n", entry_sp - lowest,
                     memory_map::stack_size - memory_map::stack_entry_gap);
         return 0;
     } catch (const std::exception& error) {

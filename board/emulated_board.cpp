@@ -17,6 +17,7 @@
 #include "board/cpu_trace.h"
 #include "board/mips_instruction.h"
 #include "board/uart_model.h"
+#include "host/number_text.h"
 #include "platform/platform.h"
 
 namespace board {
@@ -46,11 +47,7 @@ constexpr int gpr_t9 = 25;
 constexpr int gpr_sp = 29;
 constexpr int gpr_ra = 31;
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
+std::string hex(uint32_t value) { return host::hex32(value, host::hex_digits::lower); }
 
 void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) {
@@ -474,6 +471,8 @@ const std::vector<uart_access>& emulated_board::uart_log() const { return impl_-
 std::string emulated_board::uart_output() const { return impl_->uart.output(); }
 void emulated_board::clear_uart() { impl_->uart.clear(); }
 void emulated_board::echo_uart_to(int fd) { impl_->uart.echo_to(fd); }
+
+int emulated_board::uart_echo_error() const { return impl_->uart.echo_error(); }
 
 void emulated_board::trace_range(uint32_t begin, uint32_t end) {
     if (end <= begin) {

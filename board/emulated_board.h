@@ -169,6 +169,8 @@ public:
     void clear_uart();
     // Echo every byte sent to this file descriptor as it goes out (-1: off).
     void echo_uart_to(int fd);
+    // The errno of the echo write that failed (the echo then stopped), or 0.
+    int uart_echo_error() const;
 
     // Records mtc0/mfc0, cache, sync and ehb (and the nop after an mtc0) for
     // code executed in [begin, end). Several ranges may be given.

@@ -3,7 +3,8 @@
 // it is sent; one summary line goes to stderr.
 //
 // Exit status: 0 the kernel was started, 1 halted before the hand-off,
-// 2 neither within the instruction limit, 3 fault, 64 usage or bad file.
+// 2 neither within the instruction limit, 3 fault, 64 usage or bad file,
+// 74 the console could not be written to standard output.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,9 @@
 
 #include "board/emulated_board.h"
 #include "board/loader_handoff.h"
+#include "host/host_error.h"
+#include "host/number_text.h"
+#include "host/standard_output.h"
 
 namespace {
 
@@ -22,10 +26,28 @@ constexpr int exit_kernel_started = 0;
 constexpr int exit_halted = 1;
 constexpr int exit_hung = 2;
 constexpr int exit_fault = 3;
-constexpr int exit_usage = 64;
+constexpr int exit_usage = 64;   // EX_USAGE
+constexpr int exit_output = 74;  // EX_IOERR
 
 constexpr const char* usage =
-    "usage: run-bootimage [--a0 N] [--a1 N] [--a2 N] [--a3 N] [--max-instructions N] [--no-kernel] BOOT_IMAGE";
+    "usage: run-bootimage [--a0 N] [--a1 N] [--a2 N] [--a3 N] [--max-instructions N] [--no-kernel] [--help] BOOT_IMAGE";
+
+constexpr const char* help_text =
+    "usage: run-bootimage [options] BOOT_IMAGE\n"
+    "\n"
+    "Boots BOOT_IMAGE on the emulated board as the boot firmware would: loaded at\n"
+    "its segment's address and entered with a0-a3. The serial console goes to\n"
+    "standard output byte for byte; one summary line goes to standard error.\n"
+    "\n"
+    "  --a0 N ... --a3 N        the firmware's arguments (default 0)\n"
+    "  --max-instructions N     stop after N instructions in all (default 4000000000)\n"
+    "  --no-kernel              stop at the hand-off instead of running the kernel on\n"
+    "  --help                   this text\n"
+    "\n"
+    "Numbers are decimal or 0x-prefixed hexadecimal. Exit status: 0 the kernel was\n"
+    "started, 1 the loader halted, 2 no hand-off or halt within the instruction\n"
+    "limit, 3 the emulator faulted, 64 a bad command line or boot image file, 74\n"
+    "the console could not be written to standard output.\n";
 
 struct bad_usage {
     std::string reason;
@@ -35,16 +57,13 @@ struct arguments {
     std::array<uint32_t, 4> boot_args = {};
     board::boot_options options = board::loader_boot_options();
     std::string image;
+    bool help = false;
 };
 
-// A decimal number, or a hexadecimal one after 0x.
+// A count as host::parse_count reads it, at most `max`.
 uint64_t parse_number(const std::string& option, const char* text, uint64_t max) {
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = hex ? text + 2 : text;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (*digits == '\0' || *digits == '-' || *digits == '+' || *end != '\0' || errno == ERANGE || value > max) {
+    uint64_t value = 0;
+    if (!host::parse_count(text, value) || value > max) {
         throw bad_usage{option + " takes a number from 0 to " + std::to_string(max) + ", not '" + text + "'"};
     }
     return value;
@@ -70,6 +89,9 @@ arguments parse_arguments(int argc, char** argv) {
             }
         } else if (arg == "--no-kernel") {
             parsed.options.run_kernel = false;
+        } else if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            return parsed;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw bad_usage{"unknown option " + arg};
         } else if (!parsed.image.empty()) {
@@ -84,11 +106,7 @@ arguments parse_arguments(int argc, char** argv) {
     return parsed;
 }
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
+std::string hex(uint32_t value) { return host::hex32(value, host::hex_digits::lower); }
 
 // What the kernel did after the hand-off, when it was let run.
 std::string kernel_outcome(const board::run_result& result) {
@@ -136,12 +154,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run-bootimage: %s; %s\n", error.reason.c_str(), usage);
         return exit_usage;
     }
+    if (parsed.help) {
+        try {
+            host::write_standard_output(help_text, "the help text");
+        } catch (const host::error& error) {
+            std::fprintf(stderr, "run-bootimage: %s\n", error.what());
+            return exit_output;
+        }
+        return 0;
+    }
     try {
         const board::elf_file image = board::read_elf(parsed.image);
         board::emulated_board board;
         board.echo_uart_to(STDOUT_FILENO);
         const board::run_result result = board.boot(image, parsed.boot_args, parsed.options);
-        return report(result, parsed.options.max_instructions);
+        const int status = report(result, parsed.options.max_instructions);
+        if (board.uart_echo_error() != 0) {
+            std::fprintf(stderr, "run-bootimage: cannot write the console to standard output: %s\n",
+                         std::strerror(board.uart_echo_error()));
+            return exit_output;
+        }
+        return status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "run-bootimage: %s\n", error.what());
         return exit_usage;

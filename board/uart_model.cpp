@@ -1,5 +1,7 @@
 #include "board/uart_model.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -29,9 +31,17 @@ void uart_model::store(uint32_t offset, uint32_t width, uint32_t value) {
     output_.push_back(character);
     busy_left_ = busy_reads_;
     if (echo_fd_ >= 0) {
-        // A terminal shows the byte as it goes out; a closed pipe is no
-        // reason to stop the board.
-        [[maybe_unused]] ssize_t written = write(echo_fd_, &character, 1);
+        // A terminal shows the byte as it goes out. A failed write is no
+        // reason to stop the board: it is kept for the caller to report,
+        // and the echo ends there.
+        ssize_t written;
+        do {
+            written = write(echo_fd_, &character, 1);
+        } while (written < 0 && errno == EINTR);
+        if (written != 1) {
+            echo_error_ = written < 0 ? errno : EIO;
+            echo_fd_ = -1;
+        }
     }
 }
 

@@ -23,6 +23,8 @@ public:
     void set_busy_status(uint32_t value) { busy_status_ = value; }
     void set_idle_status(uint32_t value) { idle_status_ = value; }
     void echo_to(int fd) { echo_fd_ = fd; }
+    // The errno of the echo write that failed (the echo stops there), or 0.
+    int echo_error() const { return echo_error_; }
 
     const std::vector<uart_access>& log() const { return log_; }
     const std::string& output() const { return output_; }
@@ -34,6 +36,7 @@ private:
     uint32_t idle_status_ = 0x60;  // THRE and TEMT
     unsigned busy_left_ = 0;       // LSR loads still to read busy
     int echo_fd_ = -1;
+    int echo_error_ = 0;
     std::vector<uart_access> log_;
     std::string output_;
 };

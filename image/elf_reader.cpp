@@ -6,9 +6,9 @@
 #include <elf.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "host/files.h"
 
 namespace elf32 {
 
@@ -40,18 +40,6 @@ private:
     std::string path_;
     std::vector<uint8_t> bytes_;
 };
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    }
-    return bytes;
-}
 
 #define FIELD(type, field) offsetof(type, field)
 
@@ -186,6 +174,6 @@ elf_file parse_elf(const std::vector<uint8_t>& bytes, const std::string& name) {
     return result;
 }
 
-elf_file read_elf(const std::string& path) { return parse_elf(read_file(path), path); }
+elf_file read_elf(const std::string& path) { return parse_elf(host::read_file(path, "ELF file", max_file_size), path); }
 
 }  // namespace elf32

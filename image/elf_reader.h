@@ -29,7 +29,11 @@ struct elf_file {
 // one-line reason, beginning with `name`, when they are not one.
 elf_file parse_elf(const std::vector<uint8_t>& bytes, const std::string& name);
 
-// The same for a file.
+// No executable for the 512 MiB that kseg0 reaches is larger.
+constexpr uint64_t max_file_size = uint64_t{512} << 20;
+
+// The same for a regular file of at most max_file_size bytes; throws
+// std::runtime_error naming the file and the reason when it cannot be read.
 elf_file read_elf(const std::string& path);
 
 }  // namespace elf32

@@ -2,13 +2,17 @@
 
 #include <string>
 
-#include "image/number_text.h"
+#include "host/number_text.h"
+#include "host/stream_header.h"
 #include "image/tool_error.h"
 #include "loader/stream.h"
 #include "platform/platform.h"
 
 namespace mkbootimage {
 namespace {
+
+using host::grouped;
+using host::hex32;
 
 constexpr uint64_t minimum_stream_size = stream::header_size + range_coder_init_bytes;
 
@@ -34,7 +38,7 @@ void check_stream(const std::vector<uint8_t>& stream) {
         throw refusal("stream is " + grouped(stream.size()) + " bytes; it needs at least " +
                       grouped(minimum_stream_size) + ": the 13-byte header and the range decoder's first 5 bytes");
     }
-    const stream_header header = read_header(stream);
+    const host::stream_header header = host::read_header(stream);
     if (header.properties >= stream::properties_limit) {
         throw refusal("stream properties byte is " + std::to_string(header.properties) + "; it must be below " +
                       std::to_string(stream::properties_limit) + " (lc + 9 lp + 45 pb, lc <= 8, lp <= 4, pb <= 4)");
@@ -50,14 +54,6 @@ void check_stream(const std::vector<uint8_t>& stream) {
         throw refusal("stream header's uncompressed size is " + grouped(header.uncompressed_size) + " bytes; " +
                       window_holds());
     }
-}
-
-lzma_properties split_properties_byte(uint8_t properties) {
-    lzma_properties split;
-    split.pb = properties / 45u;
-    split.lp = properties % 45u / 9u;
-    split.lc = properties % 9u;
-    return split;
 }
 
 void check_encodable(const compression_options& options) {

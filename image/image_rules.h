@@ -20,9 +20,6 @@ void check_kernel_size(uint64_t kernel_size);
 // the kernel window (not 0, not the all-ones "unknown").
 void check_stream(const std::vector<uint8_t>& stream);
 
-// lc, lp and pb as a stream with this properties byte (below 225) carries them.
-lzma_properties split_properties_byte(uint8_t properties);
-
 // liblzma's encoder takes lc + lp <= 4 only, and ranges of lc, lp and pb.
 void check_encodable(const compression_options& options);
 

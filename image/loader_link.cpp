@@ -5,13 +5,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "image/file_io.h"
-#include "image/number_text.h"
-#include "image/run_program.h"
+#include "host/files.h"
+#include "host/host_error.h"
+#include "host/number_text.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
+#include "host/signal_cleanup.h"
 #include "image/tool_error.h"
 
 namespace mkbootimage {
 namespace {
+
+using host::grouped;
+using host::hex32;
 
 // Where the build put the cross tools, the loader's objects and its link layout.
 const char* const target_ld = MKBOOTIMAGE_TARGET_LD;
@@ -39,7 +45,7 @@ void expect(const elf32::elf_file& elf, const std::string& name, uint32_t expect
 // The stream as an object of its own: one read-only section that the link
 // layout places last. Its symbols would only name the scratch file.
 void make_stream_object(const std::string& stream_path, const std::string& object_path) {
-    run_program({target_objcopy, "-I", "binary", "-O", "elf32-tradbigmips", "-B", "mips", "--rename-section",
+    host::run_checked({target_objcopy, "-I", "binary", "-O", "elf32-tradbigmips", "-B", "mips", "--rename-section",
                  ".data=.compressed_stream,alloc,load,readonly,data,contents", "--strip-all", stream_path,
                  object_path});
 }
@@ -49,7 +55,7 @@ void link(const std::string& stream_object, const std::string& elf_path) {
     std::istringstream flags(target_ldflags);
     for (std::string flag; flags >> flag;) command.push_back(flag);
     command.insert(command.end(), {"-T", loader_linker_script, "-o", elf_path, loader_object, stream_object});
-    run_program(command);
+    host::run_checked(command);
 }
 
 // The linker's output, read back; its one loadable segment is the raw loader image.
@@ -88,16 +94,17 @@ uint32_t check_layout(const elf32::elf_file& elf, const std::vector<uint8_t>& st
 }  // namespace
 
 linked_loader link_loader(const std::vector<uint8_t>& stream) {
-    const scratch_directory scratch;
-    const std::string stream_path = scratch.file("stream.bin");
-    const std::string object_path = scratch.file("stream.o");
-    const std::string elf_path = scratch.file("loader.elf");
-    write_file(stream_path, stream);
+    const host::scratch_directory scratch;
+    const std::string stream_path = scratch.path("stream.bin");
+    const std::string object_path = scratch.path("stream.o");
+    const std::string elf_path = scratch.path("loader.elf");
+    host::write_file(stream_path, stream);
+    host::stop_point("link");
     make_stream_object(stream_path, object_path);
     link(object_path, elf_path);
 
     linked_loader loader;
-    loader.elf_file = read_file(elf_path, "linked loader");
+    loader.elf_file = host::read_file(elf_path, "linked loader");
     loader.elf = read_linked_loader(loader.elf_file);
     loader.stream_offset = check_layout(loader.elf, stream);
     loader.layout = memory_map::layout_for(loader.stream_offset, static_cast<uint32_t>(loader.raw_image().size()));

@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/stream_header.h"
+
 namespace mkbootimage {
 
-struct lzma_properties {
-    uint32_t lc = 1;  // literal context bits, 0 to 8
-    uint32_t lp = 2;  // literal position bits, 0 to 4
-    uint32_t pb = 2;  // position bits, 0 to 4
-};
-
-constexpr uint32_t properties_byte(const lzma_properties& properties) {
-    return properties.lc + 9 * properties.lp + 45 * properties.pb;
-}
+using host::lzma_properties;
 
 constexpr uint32_t max_lc = 8;
 constexpr uint32_t max_lp = 4;
@@ -35,15 +29,6 @@ constexpr uint32_t default_dictionary_size = 8u << 20;
 // The dictionary sizes that liblzma's LZMA1 encoder takes.
 constexpr uint32_t min_dictionary_size = 4096;
 constexpr uint32_t max_dictionary_size = (1u << 30) + (1u << 29);
-
-struct stream_header {
-    uint8_t properties;
-    uint32_t dictionary_size;
-    uint64_t uncompressed_size;
-};
-
-// Reads the header of a stream that holds at least its 13 header bytes.
-stream_header read_header(const std::vector<uint8_t>& stream);
 
 struct compression_options {
     lzma_properties properties;

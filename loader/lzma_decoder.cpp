@@ -180,22 +180,33 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     return true;
 }
 
-// `count` (1 or more) bits of even odds, most significant first.
+// `count` (1 to 31; distances take 2 to 26) bits of even odds, most
+// significant first, one normalisation test each. Branch-free: the bits
+// are random, and a branch on them is mispredicted half of the time on a
+// host (10 % of the host's time on a kernel). `inverse` collects each bit
+// inverted behind a marker bit that reaches bit 31 with the last one, so
+// the loop tests only the sign: no counter (0.6 instructions a byte less
+// on the kernel on MIPS).
+// One range test per four bits where the range allows (at least 1 << 27)
+// was tried: below that, bits go singly until the next normalisation, so
+// on a kernel only half of these bits came in fours, and the compiler's
+// layout of the whole loop lost 2 instructions a byte on MIPS.
 LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t& value) {
-    uint32_t result = 0;
+    constexpr uint32_t marker_end = 31;
+    uint32_t inverse = 1u << (marker_end - count);
     do {
         if (!rc_normalize(rc)) {
             return false;
         }
         rc.rc_range >>= 1;
-        uint32_t bit = 0;
-        if (rc.rc_code >= rc.rc_range) {
-            rc.rc_code -= rc.rc_range;
-            bit = 1;
-        }
-        result = (result << 1) | bit;
-    } while (--count != 0);
-    value = result;
+        rc.rc_code -= rc.rc_range;
+        // The code was below twice the new range, so it went negative (all
+        // ones here) exactly for a 0, which gives the range back.
+        const uint32_t zero_mask = static_cast<uint32_t>(static_cast<int32_t>(rc.rc_code) >> 31);
+        rc.rc_code += rc.rc_range & zero_mask;
+        inverse = (inverse << 1) - zero_mask;  // + 1 for a 0
+    } while (static_cast<int32_t>(inverse) >= 0);
+    value = ~inverse & ((1u << count) - 1);
     return true;
 }
 
@@ -219,17 +230,85 @@ LZMA_INLINE bool bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bit
     return true;
 }
 
-// The same walk, but the first bit decoded is the least significant.
-LZMA_INLINE bool reverse_bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
-    uint32_t node = node_size;
-    uint32_t result = 0;
+// The same walk with the node kept as its cell's address: the next node's
+// cell is at 2 * address - tree (one cell on for a 1), so that the cell of
+// every level is a shift and a subtraction away, with no tree offset to
+// add back: for the length and slot trees, whose tree address the compiler
+// otherwise splits in two, 0.2 and 0.4 instructions a byte less on MIPS
+// (corpus, kernel). The plain literal walk and the reverse trees keep
+// offsets: by address they took 0.2 to 1 instruction a byte more.
+LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, uintptr_t tree) {
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    uint32_t& cell = *reinterpret_cast<uint32_t*>(cell_address);
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        cell_address = 2 * cell_address - tree;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        cell_address = 2 * cell_address - tree + node_size;
+    }
+    return true;
+}
+
+LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(tree);
+    uintptr_t cell_address = base + node_size;
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < bits; ++i) {
-        if (!rc_decode_bit<node_size>(rc, node_cell(tree, node), node)) {
+        if (!rc_decode_tree_bit(rc, cell_address, base)) {
             return false;
         }
-        result |= ((node / node_size) & 1) << i;
     }
-    value = result;
+    value = static_cast<uint32_t>((cell_address - base) / node_size) - (1u << bits);
+    return true;
+}
+
+// One bit of a reverse tree: as rc_decode_bit, and a 1 adds `weight`, its
+// place in the value, to `value` in its own branch (the value is not
+// worked out of the node afterwards).
+LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32_t& node, uint32_t& value,
+                                       uint32_t weight) {
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        node = node << 1;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        node = (node << 1) + node_size;
+        value += weight;
+    }
+    return true;
+}
+
+// The same walk, but the first bit decoded is the least significant; its
+// bits are added to `value`. Unrolled where `bits` is a constant.
+LZMA_INLINE bool reverse_bit_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+    uint32_t node = node_size;
+    const uint32_t end = 1u << bits;
+    uint32_t weight = 1;
+#pragma GCC unroll 4
+    do {
+        if (!rc_decode_reverse_bit(rc, node_cell(tree, node), node, value, weight)) {
+            return false;
+        }
+        weight <<= 1;
+    } while (weight != end);
     return true;
 }
 
@@ -257,34 +336,79 @@ LZMA_INLINE uint32_t* literal_coder(uint32_t* literal_base, uint32_t context, ui
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(literal_base) + offset);
 }
 
+// One bit of a matched literal while all bits before it equalled the match
+// byte's: `match_bits` is the match byte scaled to a cell offset, shifted
+// one place left per bit, so that its bit 10 is this bit's match bit, which
+// picks the matched half. `differs` tells whether the bit decoded differs
+// from it, known in each branch of the decision and so tested there.
+LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_t& match_bits, uint32_t& node,
+                                     bool& differs) {
+    constexpr uint32_t matched_offset = literal_matched_cells * node_size;
+    match_bits <<= 1;
+    const uint32_t match_half = match_bits & matched_offset;
+    if (!rc_normalize(rc)) {
+        return false;
+    }
+    uint32_t& cell = node_cell(coder, matched_offset + match_half + node);
+    const uint32_t probability = cell;
+    const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
+    if (rc.rc_code < bound) {
+        rc.rc_range = bound;
+        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
+                                                   adaptation_shift);
+        node = node << 1;
+        differs = match_half != 0;
+    } else {
+        rc.rc_range -= bound;
+        rc.rc_code -= bound;
+        cell = probability - (probability >> adaptation_shift);
+        node = (node << 1) + node_size;
+        differs = match_half == 0;
+    }
+    return true;
+}
+
 // While every bit so far equals the match byte's bit at the same place, the
 // matched cells of that bit serve; after the first difference, the plain
-// tree. Gives the byte's final node, 0x100 to 0x1FF. (One unrolled loop with
-// a mask that drops the matched offset at the first difference was tried:
-// no fewer instructions, and harder to follow.)
+// tree. Unrolled: each matched bit that differs jumps into the plain walk at
+// the next bit, which all of them share. Gives the byte's final node, 0x100
+// to 0x1FF.
 LZMA_INLINE bool matched_literal_decode(range_decoder& rc, uint32_t* coder, uint32_t match_byte, uint32_t& value) {
-    constexpr uint32_t matched_offset = literal_matched_cells * node_size;
-    constexpr uint32_t byte_end = (1u << literal_bits) * node_size;
-    // The match bit, scaled to pick the matched half, one place left per bit.
     uint32_t match_bits = match_byte * node_size;
     uint32_t node = node_size;
-    do {
-        match_bits <<= 1;
-        const uint32_t match_half = match_bits & matched_offset;
-        const uint32_t parent = node;
-        if (!rc_decode_bit<node_size>(rc, node_cell(coder, matched_offset + match_half + parent), node)) {
-            return false;
-        }
-        const uint32_t bit_half = (node - 2 * parent) * (matched_offset / node_size);
-        if (bit_half != match_half) {
-            while (node < byte_end) {
-                if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) {
-                    return false;
-                }
-            }
-            break;
-        }
-    } while (node < byte_end);
+    bool differs;
+    static_assert(literal_bits == 8, "the walk below is unrolled for 8 bits");
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_1;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_2;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_3;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_4;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_5;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_6;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    if (differs) goto plain_from_7;
+    if (!matched_literal_bit(rc, coder, match_bits, node, differs)) return false;
+    goto done;
+plain_from_1:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_2:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_3:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_4:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_5:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_6:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+plain_from_7:
+    if (!rc_decode_bit<node_size>(rc, node_cell(coder, node), node)) return false;
+done:
     value = node / node_size;
     return true;
 }
@@ -327,7 +451,7 @@ LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_
         return false;
     }
     if (choice == 0) {
-        return bit_tree_decode(rc, coder + length_low_trees + pos_state * length_tree_values, length_tree_bits,
+        return address_tree_decode(rc, coder + length_low_trees + pos_state * length_tree_values, length_tree_bits,
                                value);
     }
     choice = 0;
@@ -336,14 +460,14 @@ LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_
     }
     uint32_t tree_value;
     if (choice == 0) {
-        if (!bit_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
+        if (!address_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
                              tree_value)) {
             return false;
         }
         value = length_tree_values + tree_value;
         return true;
     }
-    if (!bit_tree_decode(rc, coder + length_high_tree, length_high_bits, tree_value)) {
+    if (!address_tree_decode(rc, coder + length_high_tree, length_high_bits, tree_value)) {
         return false;
     }
     value = 2 * length_tree_values + tree_value;
@@ -372,7 +496,7 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
                                  uint32_t& distance) {
     const uint32_t length_class = length_value < length_classes - 1 ? length_value : length_classes - 1;
     uint32_t slot;
-    if (!bit_tree_decode(rc, probabilities + slot_trees + length_class * slot_tree_cells, slot_tree_bits, slot)) {
+    if (!address_tree_decode(rc, probabilities + slot_trees + length_class * slot_tree_cells, slot_tree_bits, slot)) {
         return false;
     }
     if (slot < first_tree_slot) {
@@ -381,39 +505,73 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
     }
     const uint32_t bits = (slot >> 1) - 1;
     const uint32_t base = (2 | (slot & 1)) << bits;
-    uint32_t low;
     if (slot < first_direct_slot) {
         // Packed trees: node 0 of each is the last cell of the one before.
-        if (!reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, low)) {
-            return false;
-        }
-        distance = base + low;
-        return true;
+        distance = base;
+        return reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, distance);
     }
     uint32_t middle;
     if (!rc_decode_direct_bits(rc, bits - align_bits, middle)) {
         return false;
     }
-    if (!reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, low)) {
-        return false;
-    }
-    distance = base + (middle << align_bits) + low;
-    return true;
+    distance = base + (middle << align_bits);
+    return reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, distance);
 }
 
-// Copies `length` (1 or more) bytes from rep0 back, one at a time and upward,
-// each read after the one before it is written: a distance shorter than the
-// length repeats the last rep0 bytes. Unrolled by 4 rather than by the 8 of
-// unroll-loops: the shorter remainder dispatch pays more than the longer
-// loop costs (2 and 16 measured 0.3 instructions per byte worse).
+// Words at any byte address, for the match copy: a load or store of one
+// (lwl/lwr or swl/swr on MIPS) never goes through memcpy.
+typedef uint32_t unaligned_word __attribute__((aligned(1), may_alias));
+constexpr uint32_t word_size = sizeof(uint32_t);
+
+LZMA_INLINE void copy_word(uint8_t* to, const uint8_t* from) {
+    *reinterpret_cast<unaligned_word*>(to) = *reinterpret_cast<const unaligned_word*>(from);
+}
+
+// Copies `length` (1 or more) bytes from rep0 back, upward, as if one at a
+// time, each read after the one before it is written: a distance shorter
+// than the length repeats the last rep0 bytes. With rep0 of at least a word
+// every byte a word reads is written before, so words move; the last word
+// ends exactly at the match's end, overlapping the one before it, and
+// nothing behind the match is written.
 LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
     uint8_t* to = output + output_position;
     const uint8_t* from = to - rep0;
+    if (length < word_size) {
+        to[0] = from[0];
+        if (length > 1) {
+            to[1] = from[1];
+            if (length > 2) {
+                to[2] = from[2];
+            }
+        }
+        return;
+    }
+    if (rep0 >= word_size) {
+        uint8_t* const last = to + length - word_size;
+        // The first word before the loop's test: most matches are no
+        // longer than two words (0.1 instructions a byte less on a kernel).
+        copy_word(to, from);
+        to += word_size;
+        from += word_size;
+        while (to < last) {
+            copy_word(to, from);
+            to += word_size;
+            from += word_size;
+        }
+        copy_word(last, last - rep0);
+        return;
+    }
+    // Unrolled by 4 rather than by the 8 of unroll-loops: the shorter
+    // remainder dispatch pays more than the longer loop costs.
 #pragma GCC unroll 4
     do {
         *to++ = *from++;
     } while (--length != 0);
 }
+
+#if __STDC_HOSTED__
+thread_local decode_end last_end;
+#endif
 
 }  // namespace
 
@@ -584,7 +742,14 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
         literal_context = (output_position << 8) | output[output_position - 1];
     }
 
+#if __STDC_HOSTED__
+    last_end = {static_cast<uint32_t>(rc.rc_position - input), output_position, rc.rc_range, rc.rc_code};
+#endif
     return rc_final_check(rc) ? decode_ok : data_error;
 }
+
+#if __STDC_HOSTED__
+decode_end last_decode_end() { return last_end; }
+#endif
 
 }  // namespace lzma

@@ -44,4 +44,19 @@ enum decode_result : uint32_t {
 decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output, uint32_t output_size,
                      uint32_t lc, uint32_t lp, uint32_t pb, uint32_t* probabilities);
 
+#if __STDC_HOSTED__
+// Where the range decoder stood as the last decode() on this thread reached
+// its end: what a host tool needs to tell a stream that ends with its data
+// from one that goes on. Host builds only, so that the loader's code stays
+// as it is.
+struct decode_end {
+    uint32_t input_used;   // bytes read; a normalisation still due has not read its byte
+    uint32_t output_used;  // output_size, or fewer where an end marker came first
+    uint32_t range;        // the range decoder's range and code
+    uint32_t code;
+};
+// Meaningful after a decode() that returned decode_ok.
+decode_end last_decode_end();
+#endif
+
 }  // namespace lzma

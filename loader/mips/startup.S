@@ -22,6 +22,7 @@
 #define STATUS_LOW_BITS         0x1F        /* KSU, ERL, EXL, IE */
 #define CONFIG_K0_MASK          0x7
 #define CONFIG_K0_CACHED        3           /* cacheable, write-back */
+#define COPY_TURN_BYTES         32          /* eight words; the image end is a multiple of 32 */
 
     .set noreorder
     .set noat
@@ -66,19 +67,36 @@ self_location:
     beq     $t3, $zero, zero_globals    /* at the link address: nothing to move */
     nop
 
-    /* Copy the image and its tail upward, word by word, to the link address. */
+    /* Copy the image and its tail upward to the link address, eight words
+       a turn: the copy runs from the link address to loader_image_end,
+       both multiples of 32, so exactly the same words move as one at a
+       time. Each turn's words are read before they are written, four by
+       four; t3 is free once the source is formed. */
     lui     $t4, %hi(MEMORY_MAP_LOADER_LINK_ADDRESS)      /* destination */
     addu    $t5, $t4, $t3                                  /* source: our run address */
     lui     $t6, %hi(loader_image_end)
     addiu   $t6, $t6, %lo(loader_image_end)
-copy_word:
-    lw      $t7, 0($t5)
-    sw      $t7, 0($t4)
-    addiu   $t4, $t4, 4
-    addiu   $t5, $t5, 4
+copy_eight_words:
+    lw      $t0, 0($t5)
+    lw      $t1, 4($t5)
+    lw      $t2, 8($t5)
+    lw      $t3, 12($t5)
+    sw      $t0, 0($t4)
+    sw      $t1, 4($t4)
+    sw      $t2, 8($t4)
+    sw      $t3, 12($t4)
+    lw      $t0, 16($t5)
+    lw      $t1, 20($t5)
+    lw      $t2, 24($t5)
+    lw      $t3, 28($t5)
+    addiu   $t5, $t5, COPY_TURN_BYTES
+    sw      $t0, 16($t4)
+    sw      $t1, 20($t4)
+    sw      $t2, 24($t4)
+    addiu   $t4, $t4, COPY_TURN_BYTES
     slt     $t8, $t4, $t6
-    bne     $t8, $zero, copy_word
-    nop
+    bne     $t8, $zero, copy_eight_words
+    sw      $t3, -4($t4)                                   /* the turn's last word, at old t4 + 28 */
 
     /* Write the copy back and drop it from both caches, line by line, so
        instruction fetch sees it; the end is exclusive. */

@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "tests/board/test_files.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
+#include "host/scratch_directory.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ size_t load_header(const bytes& file) {
 }
 
 TEST(read_elf, reads_entry_segment_and_symbols) {
-    const bytes file = test_support::read_file(board_test::image_path("snippets"));
+    const bytes file = host::read_file(board_test::image_path("snippets"));
     const board::elf_file elf = board_test::read_image("snippets");
     EXPECT_EQ(elf.entry, 0x80060000u);
     ASSERT_EQ(elf.segments.size(), 1u);
@@ -87,14 +88,14 @@ TEST(read_elf, refuses_malformed_files_with_one_line) {
         {"section headers past the end", [](bytes& f) { put32(f, 32, uint32_t(f.size())); },
          "the section header table"},
     };
-    const bytes good = test_support::read_file(board_test::image_path("handoff"));
-    test_support::scratch_directory scratch;
+    const bytes good = host::read_file(board_test::image_path("handoff"));
+    host::scratch_directory scratch;
     for (const malformed_case& c : cases) {
         SCOPED_TRACE(c.name);
         bytes file = good;
         c.damage(file);
         const std::string path = scratch.path("damaged.elf");
-        test_support::write_file(path, file);
+        host::write_file(path, file);
         try {
             board::read_elf(path);
             ADD_FAILURE() << "accepted";
@@ -108,7 +109,7 @@ TEST(read_elf, refuses_malformed_files_with_one_line) {
 }
 
 TEST(read_elf, refuses_a_missing_file) {
-    test_support::scratch_directory scratch;
+    host::scratch_directory scratch;
     EXPECT_THROW(board::read_elf(scratch.path("missing.elf")), std::runtime_error);
 }
 

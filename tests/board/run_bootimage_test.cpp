@@ -2,19 +2,25 @@
 // stderr, and an exit status for each way a boot ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 
 #include "tests/board/test_files.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
 
 namespace {
 
-using test_support::program_result;
+using host::program_result;
 
-program_result run_tool(const std::vector<std::string>& args) {
+program_result run_tool(const std::vector<std::string>& args, const host::run_setup& setup = {}) {
     std::vector<std::string> command{RUN_BOOTIMAGE};
     command.insert(command.end(), args.begin(), args.end());
-    return test_support::run(command);
+    return host::run_captured(command, setup);
 }
 
 struct tool_case {
@@ -50,11 +56,15 @@ TEST(run_bootimage, reports_each_end_of_a_boot) {
 }
 
 TEST(run_bootimage, refuses_bad_usage_and_bad_files_with_one_line) {
-    test_support::scratch_directory scratch;
+    host::scratch_directory scratch;
     const std::string text_file = scratch.path("not-an-elf");
-    test_support::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
+    host::write_file(text_file, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string image = board_test::image_path("halt");
-    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+    std::filesystem::create_directory(scratch.path("d.elf"));
+    ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+    host::write_file(scratch.path("huge"), {});
+    ASSERT_EQ(::truncate(scratch.path("huge").c_str(), 6'000'000'000), 0);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "no boot image given"},
         {{"--a4", "1", image}, "unknown option --a4"},
         {{image, "--a0"}, "--a0 needs a value"},
@@ -62,8 +72,17 @@ TEST(run_bootimage, refuses_bad_usage_and_bad_files_with_one_line) {
         {{"--a1", "-1", image}, "--a1 takes a number"},
         {{"--a2", "12z", image}, "--a2 takes a number"},
         {{"--max-instructions", "0", image}, "at least 1"},
+        {{"--a0", " 1", image}, "--a0 takes a number from 0 to 4294967295, not ' 1'"},
+        {{"--a0", "0x 1", image}, "--a0 takes a number from 0 to 4294967295, not '0x 1'"},
+        {{"--a3", "0x0x1", image}, "--a3 takes a number from 0 to 4294967295, not '0x0x1'"},
+        {{"--max-instructions", " -1", image}, "--max-instructions takes a number from 0 to 18446744073709551615, not ' -1'"},
+        {{scratch.path("d.elf")}, "cannot read ELF file '" + scratch.path("d.elf") + "': not a regular file (a directory)"},
+        {{scratch.path("fifo")}, "cannot read ELF file '" + scratch.path("fifo") + "': not a regular file (a FIFO)"},
+        {{"/dev/zero"}, "cannot read ELF file '/dev/zero': not a regular file (a character device)"},
+        {{scratch.path("huge")}, "cannot read ELF file '" + scratch.path("huge") +
+                                     "': it is 6,000,000,000 bytes, more than the 536,870,912 read at most"},
         {{image, image}, "one boot image only"},
-        {{scratch.path("missing.elf")}, "cannot open"},
+        {{scratch.path("missing.elf")}, "cannot read ELF file '" + scratch.path("missing.elf") + "': No such file or directory"},
         {{text_file}, "not an ELF file"},
     };
     for (const auto& [args, says] : cases) {
@@ -74,6 +93,34 @@ TEST(run_bootimage, refuses_bad_usage_and_bad_files_with_one_line) {
         EXPECT_EQ(run.err.rfind("run-bootimage: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// --help, on standard output; the console or the help lost to a full disk
+// is an error of its own (74), whatever the boot did.
+TEST(run_bootimage, helps_and_reports_a_lost_console) {
+    const program_result help = run_tool({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: run-bootimage [options] BOOT_IMAGE\n", 0), 0u) << help.out;
+    for (const char* documented : {"--max-instructions N", "64 a bad command line", "74\nthe console"}) {
+        EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+    }
+    EXPECT_EQ(help.err, "");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* err;  // as a regular expression
+    } cases[] = {
+        {{"--help"}, "run-bootimage: cannot write the help text to standard output: No space left on device\n"},
+        {{board_test::image_path("handoff")},
+         "run-bootimage: kernel started at .*\nrun-bootimage: cannot write the console to standard output: No space "
+         "left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const program_result run = run_tool(c.args, {{}, "/dev/full"});
+        EXPECT_EQ(run.exit_code, 74);
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
     }
 }
 

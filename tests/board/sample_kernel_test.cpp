@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tests/board/test_files.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct entry_case {
 };
 
 TEST(sample_kernel, prints_the_registers_it_was_entered_with) {
-    const std::vector<uint8_t> image = test_support::read_file(SAMPLE_KERNEL_BIN);
+    const std::vector<uint8_t> image = host::read_file(SAMPLE_KERNEL_BIN);
     ASSERT_GT(image.size(), 1024u);
     EXPECT_TRUE(std::all_of(image.begin(), image.begin() + 1024, [](uint8_t b) { return b == 0; }))
         << "256 zero words first";

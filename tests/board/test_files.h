@@ -1,5 +1,5 @@
 // The programs that the board's self-tests use; their scratch directories
-// and whole files are test_support's.
+// and whole files are the host library's.
 #pragma once
 
 #include <string>

@@ -6,8 +6,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "host/files.h"
+#include "host/scratch_directory.h"
+#include "host/stream_header.h"
 #include "tests/support/mkbootimage_runner.h"
-#include "tests/support/test_support.h"
 
 namespace boot_test {
 namespace {
@@ -15,8 +17,8 @@ namespace {
 // CTest runs each test in a process of its own, many at once: every process
 // gets its own scratch directory, so that none reads another's half-built
 // image, and removes it when it ends.
-const test_support::scratch_directory& work_dir() {
-    static const test_support::scratch_directory directory;
+const host::scratch_directory& work_dir() {
+    static const host::scratch_directory directory;
     return directory;
 }
 
@@ -25,7 +27,7 @@ built_image build_image(const std::string& name, const std::string& input, const
     const std::string loader = work_dir().path(name + ".loader.elf");
     std::vector<std::string> arguments = options;
     arguments.insert(arguments.end(), {"--loader-elf", loader, input, image});
-    const test_support::program_result result = test_support::mkbootimage(arguments);
+    const host::program_result result = test_support::mkbootimage(arguments);
     if (result.exit_code != 0) {
         throw std::runtime_error("mkbootimage failed (exit " + std::to_string(result.exit_code) + ") for " + name +
                                  ": " + result.err);
@@ -50,13 +52,13 @@ uint32_t built_image::symbol(const std::string& name) const {
 built_image build_from_kernel(const std::string& name, const bytes& kernel,
                               const std::vector<std::string>& options) {
     const std::string input = work_dir().path(name + ".kernel");
-    test_support::write_file(input, kernel);
+    host::write_file(input, kernel);
     return build_image(name, input, options);
 }
 
 built_image build_from_stream(const std::string& name, const bytes& stream) {
     const std::string input = work_dir().path(name + ".lzma");
-    test_support::write_file(input, stream);
+    host::write_file(input, stream);
     return build_image(name, input, {"--stream", "--no-check"});
 }
 
@@ -99,8 +101,6 @@ bytes kernel_like(size_t size, uint32_t seed) {
     return data;
 }
 
-void set_header_size(bytes& stream, uint64_t size) {
-    for (int i = 0; i < 8; ++i) stream.at(5 + i) = uint8_t(size >> (8 * i));
-}
+void set_header_size(bytes& stream, uint64_t size) { host::set_uncompressed_size(stream, size); }
 
 }  // namespace boot_test

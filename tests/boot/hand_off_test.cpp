@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tests/boot/boot_expectations.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
 
 namespace boot_test {
 namespace {
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sample kernel the project builds, run past the hand-off: what it
 // prints is what it was given.
 TEST(sample_kernel, reports_the_arguments_and_stack_it_was_entered_with) {
-    const built_image image = build_from_kernel("sample", test_support::read_file(SAMPLE_KERNEL_PATH));
+    const built_image image = build_from_kernel("sample", host::read_file(SAMPLE_KERNEL_PATH));
     board::emulated_board board;
     board::boot_options options = board::loader_boot_options();
     options.run_kernel = true;

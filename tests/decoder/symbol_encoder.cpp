@@ -5,7 +5,7 @@
 namespace lzma_test {
 
 namespace {
-// Cell layout of the format.
+// Cell layout of the format, spelled again on purpose: an independent check of the decoder's own.
 constexpr uint32_t match_flags = 0;
 constexpr uint32_t rep_flags = 192;
 constexpr uint32_t rep_g0_flags = 204;

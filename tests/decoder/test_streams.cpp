@@ -7,7 +7,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "tests/support/test_support.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
 
 namespace lzma_test {
 
@@ -60,7 +62,7 @@ std::vector<uint8_t> mips_code_input(size_t size, size_t skip) {
     std::sort(files.begin(), files.end());
     std::vector<uint8_t> out;
     for (const auto& file : files) {
-        const std::vector<uint8_t> bytes = test_support::read_file(file.string());
+        const std::vector<uint8_t> bytes = host::read_file(file.string());
         out.insert(out.end(), bytes.begin(), bytes.end());
         if (out.size() >= skip + size) {
             break;
@@ -144,10 +146,10 @@ std::vector<uint8_t> liblzma_encode(const std::vector<uint8_t>& data, const prop
 bool have_lzma_alone() { return LZMA_ALONE_PATH[0] != '\0'; }
 
 lzma_file lzma_alone_encode(const std::vector<uint8_t>& data, const properties& p, bool end_marker) {
-    const test_support::scratch_directory directory;
+    const host::scratch_directory directory;
     const std::string in_path = directory.path("in");
     const std::string out_path = directory.path("out.lzma");
-    test_support::write_file(in_path, data);
+    host::write_file(in_path, data);
     std::vector<std::string> command{LZMA_ALONE_PATH,
                                      "e",
                                      in_path,
@@ -158,12 +160,12 @@ lzma_file lzma_alone_encode(const std::vector<uint8_t>& data, const properties& 
     if (end_marker) {
         command.push_back("-eos");
     }
-    const test_support::program_result run = test_support::run(command);
+    const host::program_result run = host::run_captured(command);
     if (run.exit_code != 0) {
         throw std::runtime_error("lzma-alone failed (exit " + std::to_string(run.exit_code) + ") for " + to_string(p) +
                                  ": " + run.err);
     }
-    const std::vector<uint8_t> file = test_support::read_file(out_path);
+    const std::vector<uint8_t> file = host::read_file(out_path);
     if (file.size() < 13) {
         throw std::runtime_error("lzma-alone wrote " + std::to_string(file.size()) + " bytes, less than a header");
     }

@@ -37,7 +37,7 @@ std::vector<uint8_t> elf_view::contents(const std::string& section_name) const {
 
 elf_view read_elf_view(const std::string& path) {
     elf_view elf;
-    elf.file = test_support::read_file(path);
+    elf.file = host::read_file(path);
     const std::vector<uint8_t>& f = elf.file;
     const uint32_t shoff = big_endian_32(f, 32);
     const uint16_t shnum = big_endian_16(f, 48);

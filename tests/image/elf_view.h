@@ -1,5 +1,6 @@
 // Just enough of a big-endian ELF32 file for the tests to look at the
 // loader ELF and the boot image that mkbootimage writes.
+// Apart from image/elf_reader on purpose: the tests read the tool's files independently of it.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,7 @@ TEST_P(link_constants, follow_from_the_stream_length) {
     const std::vector<uint8_t> stream = valid_stream(raw_size - offset - 13);
     ASSERT_EQ(build_around(stream).exit_code, 0);
 
-    const std::vector<uint8_t> raw = test_support::read_file(raw_path());
+    const std::vector<uint8_t> raw = host::read_file(raw_path());
     ASSERT_EQ(raw.size(), raw_size);
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), raw.begin() + offset)) << "stream behind the texts";
 
@@ -103,7 +103,7 @@ uint32_t code_end(const elf_view& loader) {
 
 TEST_F(mkbootimage_run, eleven_texts_each_aligned_and_the_stream_right_behind) {
     ASSERT_EQ(build_around(valid_stream(64)).exit_code, 0);
-    const std::vector<uint8_t> raw = test_support::read_file(raw_path());
+    const std::vector<uint8_t> raw = host::read_file(raw_path());
     const elf_view loader = read_elf_view(loader_elf_path());
     const uint32_t stream_start = loader.symbol("compressed_stream_start") - link_address;
 
@@ -141,12 +141,12 @@ TEST_F(mkbootimage_run, eleven_texts_each_aligned_and_the_stream_right_behind) {
 // The cross tools read the boot image as the boot firmware and a debugger would.
 TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
     ASSERT_EQ(build_around(valid_stream(100)).exit_code, 0);
-    const uint32_t raw_size = static_cast<uint32_t>(test_support::read_file(raw_path()).size());
+    const uint32_t raw_size = static_cast<uint32_t>(host::read_file(raw_path()).size());
     char load_line[96];
     std::snprintf(load_line, sizeof load_line, "LOAD           0x001000 0x80060000 0x80060000 0x%05x 0x%05x R E 0x1000",
                   raw_size, raw_size);
 
-    const test_support::program_result readelf = test_support::run({TARGET_READELF, "-a", "-W", boot_path()});
+    const host::program_result readelf = host::run_captured({TARGET_READELF, "-a", "-W", boot_path()});
     EXPECT_EQ(readelf.exit_code, 0);
     EXPECT_EQ(readelf.err, "");
     EXPECT_NE(readelf.out.find(load_line), std::string::npos) << readelf.out;
@@ -156,12 +156,12 @@ TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
         EXPECT_NE(readelf.out.find(symbol), std::string::npos) << symbol;
     }
 
-    const test_support::program_result headers = test_support::run({TARGET_OBJDUMP, "-h", boot_path()});
+    const host::program_result headers = host::run_captured({TARGET_OBJDUMP, "-h", boot_path()});
     EXPECT_EQ(headers.exit_code, 0);
     EXPECT_EQ(headers.err, "");
     EXPECT_NE(headers.out.find("80060000  80060000  00001000"), std::string::npos) << headers.out;
 
-    const test_support::program_result symbols = test_support::run({TARGET_OBJDUMP, "-t", boot_path()});
+    const host::program_result symbols = host::run_captured({TARGET_OBJDUMP, "-t", boot_path()});
     EXPECT_EQ(symbols.exit_code, 0);
     EXPECT_EQ(symbols.err, "");
     EXPECT_NE(symbols.out.find("80060000 g       .text\t00000000 startup"), std::string::npos) << symbols.out;
@@ -169,7 +169,7 @@ TEST_F(mkbootimage_run, binutils_read_the_boot_image) {
 }
 
 TEST_F(mkbootimage_run, map_prints_the_linked_constants) {
-    const test_support::program_result result = build_around(valid_stream(100), {"--map"});
+    const host::program_result result = build_around(valid_stream(100), {"--map"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const elf_view loader = read_elf_view(loader_elf_path());
 
@@ -182,6 +182,30 @@ TEST_F(mkbootimage_run, map_prints_the_linked_constants) {
     // Properties 0x5D: lc 3 + lp 0, a table of 4 * (1846 + 768 * 8) bytes.
     std::snprintf(expected, sizeof expected, "0x%08X  workspace end", loader.symbol("stack_top") + 31960);
     EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+}
+
+// Under --no-check the map shows the table of the stream's own properties,
+// or says why there is none.
+TEST_F(mkbootimage_run, map_shows_the_stream_own_table_or_why_there_is_none) {
+    const struct {
+        std::vector<uint8_t> stream;
+        const char* table;  // the stack_top line's text
+    } cases[] = {
+        {crafted_stream(0, 1u << 23, 100, 32), "probability table, lc 0 + lp 0, 10,456 bytes"},
+        {crafted_stream(8 + 9 * 4, 1u << 23, 100, 32), "probability table, lc 8 + lp 4, 12,590,296 bytes"},
+        {crafted_stream(230, 1u << 23, 100, 32),
+         "probability table unknown: the properties byte 230 is invalid (lc + 9 lp + 45 pb is below 225)"},
+        {std::vector<uint8_t>(7, 0x5D), "probability table unknown: the stream has no 13-byte header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const host::program_result result = build_around(c.stream, {"--map"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("stack_top               ") + c.table + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("workspace end") == std::string::npos,
+                  std::string(c.table).find("unknown") != std::string::npos);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/stream_header.h"
+#include "tests/decoder/symbol_encoder.h"
+#include "tests/decoder/test_streams.h"
 #include "tool_fixture.h"
 
 namespace image_test {
@@ -33,6 +36,22 @@ std::vector<uint8_t> size_above_32_bits() { return crafted_stream(0x5D, 1u << 23
 std::vector<uint8_t> lc_8_lp_4() { return crafted_stream(44, 1u << 23, 100, 32); }
 std::vector<uint8_t> good_stream() { return valid_stream(32); }
 
+// A real stream of a kernel with repeats from far back, its header changed.
+std::vector<uint8_t> real_stream(uint32_t dictionary_size, uint64_t size_change) {
+    const std::vector<uint8_t> kernel = lzma_test::mixed_input(100000, 11);
+    const std::vector<uint8_t> data = lzma_test::liblzma_encode(kernel, {1, 2, 2}, false);
+    std::vector<uint8_t> stream = host::header_bytes({0x6D, dictionary_size, kernel.size() + size_change});
+    stream.insert(stream.end(), data.begin(), data.end());
+    return stream;
+}
+std::vector<uint8_t> header_one_byte_short() { return real_stream(1u << 23, ~uint64_t{0}); }
+std::vector<uint8_t> dictionary_4096() { return real_stream(4096, 0); }
+std::vector<uint8_t> header_size_of_the_window() {
+    std::vector<uint8_t> stream = real_stream(1u << 23, 0);
+    host::set_uncompressed_size(stream, kernel_window);
+    return stream;
+}
+
 const char usage[] = "usage: mkbootimage";
 
 void PrintTo(const refusal_case& c, std::ostream* out) { *out << c.name; }
@@ -62,6 +81,12 @@ const refusal_case refusal_cases[] = {
      "probability table for lc 8 + lp 4 ends at 0x8", 1, true},
     {"table_beyond_given_ram", input_kind::file, good_stream, {"--stream", "--ram-size", "0x1800000", "IN", "OUT"},
      "behind the end of RAM at 0x81800000", 1, true},
+    {"stream_header_one_byte_short", input_kind::file, header_one_byte_short, {"--stream", "IN", "OUT"},
+     "stream goes on behind the 99,999 bytes its header gives", 1, true},
+    {"stream_dictionary_4096", input_kind::file, dictionary_4096, {"--stream", "IN", "OUT"},
+     "stream decodes with the loader's decoder but not with liblzma: a data error after", 1, true},
+    {"stream_header_size_of_the_window", input_kind::file, header_size_of_the_window, {"--stream", "IN", "OUT"},
+     "stream data end too soon", 1, true},
     {"output_directory_missing", input_kind::file, good_stream, {"--stream", "IN", "DIR/none/boot.elf"},
      "none/boot.elf': No such file or directory", 1, false},
     {"raw_output_directory_missing", input_kind::file, good_stream,
@@ -70,13 +95,19 @@ const refusal_case refusal_cases[] = {
     {"one_file", input_kind::file, small_kernel, {"IN"}, "got 1 file argument", 64, false},
     {"three_files", input_kind::file, small_kernel, {"IN", "OUT", "OUT"}, "got 3 file arguments", 64, false},
     {"unknown_option", input_kind::file, small_kernel, {"--fast", "IN", "OUT"}, "unknown option '--fast'", 64, false},
+    {"unknown_short_options_first", input_kind::file, small_kernel, {"-xy", "IN", "OUT"}, "unknown option '-x'", 64,
+     false},
+    {"unknown_short_options_last", input_kind::file, small_kernel, {"IN", "OUT", "-xy"}, "unknown option '-x'", 64,
+     false},
+    {"lc_beyond_32_bits", input_kind::file, small_kernel, {"--lc", "4294967296", "IN", "OUT"},
+     "--lc takes a count up to 8, not '4294967296'", 64, false},
     {"missing_value", input_kind::file, small_kernel, {"IN", "OUT", "--lc"}, "option '--lc' needs a value", 64, false},
-    {"lc_out_of_range", input_kind::file, small_kernel, {"--lc", "9", "IN", "OUT"}, "lc is 0 to 8", 64, false},
-    {"pb_out_of_range", input_kind::file, small_kernel, {"--pb", "5", "IN", "OUT"}, "pb 0 to 4", 64, false},
+    {"lc_out_of_range", input_kind::file, small_kernel, {"--lc", "9", "IN", "OUT"}, "--lc takes a count up to 8, not '9'", 64, false},
+    {"pb_out_of_range", input_kind::file, small_kernel, {"--pb", "5", "IN", "OUT"}, "--pb takes a count up to 4, not '5'", 64, false},
     {"count_not_a_number", input_kind::file, small_kernel, {"--dict", "8M", "IN", "OUT"}, "--dict takes a count", 64,
      false},
     {"dictionary_too_small", input_kind::file, small_kernel, {"--dict", "4095", "IN", "OUT"},
-     "dictionary is 4,095 bytes", 64, false},
+     "--dict takes a count from 4,096 to 1,610,612,736, not '4095'", 64, false},
     {"ram_beyond_kseg0", input_kind::file, good_stream, {"--stream", "--ram-size", "0x20000001", "IN", "OUT"},
      "--ram-size takes a count up to 536,870,912", 64, false},
     {"compression_with_stream", input_kind::file, good_stream, {"--stream", "--lc", "1", "IN", "OUT"},
@@ -102,7 +133,7 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam().input == input_kind::file) test_support::write_file(dir.path("input"), GetParam().content());
+        if (GetParam().input == input_kind::file) host::write_file(dir.path("input"), GetParam().content());
         if (GetParam().input == input_kind::directory) std::filesystem::create_directory(dir.path("input"));
     }
 
@@ -115,7 +146,7 @@ protected:
 };
 
 TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
-    const test_support::program_result result = mkbootimage(arguments(false));
+    const host::program_result result = mkbootimage(arguments(false));
     EXPECT_EQ(result.exit_code, GetParam().exit_code);
     EXPECT_NE(result.err.find(expand(GetParam().message)), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("mkbootimage: ", 0), 0u) << result.err;
@@ -131,7 +162,7 @@ TEST_P(mkbootimage_refusal, names_the_rule_and_writes_nothing) {
 
 // --no-check lets every broken stream through, for tests of the loader's own failures.
 TEST_P(mkbootimage_refusal, no_check_passes_only_the_stream_rules) {
-    const test_support::program_result result = mkbootimage(arguments(true));
+    const host::program_result result = mkbootimage(arguments(true));
     if (GetParam().stream_rule) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_TRUE(std::filesystem::exists(boot_path()));
@@ -148,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(inputs, mkbootimage_refusal, testing::ValuesIn(refusal_
 // span (up to loader_image_end) may be exactly the distance between them.
 TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
     const uint32_t largest_stream = kernel_window - stream_offset();
-    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
-    EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
+    host::write_file(dir.path("stream"), valid_stream(largest_stream - 13));
+    EXPECT_EQ(mkbootimage({"--stream", "--no-check", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
 
-    test_support::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
-    const test_support::program_result result =
+    host::write_file(dir.path("stream"), valid_stream(largest_stream - 13 + 1));
+    const host::program_result result =
         mkbootimage({"--stream", "--no-check", dir.path("stream"), dir.path("too-large.elf")});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("raw loader image spans 24,772,640 bytes up to loader_image_end"), std::string::npos)
@@ -162,9 +193,21 @@ TEST_F(mkbootimage_run, self_copy_span_up_to_the_link_address) {
 }
 
 // Properties whose table does not fit the default RAM fit a larger one.
+// (A real stream with lc 8 and lp 4, which liblzma cannot write, so that
+// every check applies.)
 TEST_F(mkbootimage_run, larger_ram_holds_the_widest_table) {
-    test_support::write_file(dir.path("stream"), crafted_stream(44, 1u << 23, 100, 32));
-    EXPECT_EQ(mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()}).exit_code, 0);
+    lzma_test::symbol_encoder encoder(8, 4, 0);
+    for (const char c : std::string("widest table")) encoder.literal(static_cast<uint8_t>(c));
+    std::vector<uint8_t> stream = host::header_bytes({44, 1u << 23, 12});
+    const std::vector<uint8_t> data = encoder.finish();
+    stream.insert(stream.end(), data.begin(), data.end());
+    host::write_file(dir.path("stream"), stream);
+    const host::program_result in_default_ram = mkbootimage({"--stream", dir.path("stream"), boot_path()});
+    EXPECT_EQ(in_default_ram.exit_code, 1);
+    EXPECT_NE(in_default_ram.err.find("probability table for lc 8 + lp 4"), std::string::npos) << in_default_ram.err;
+    const host::program_result in_larger_ram =
+        mkbootimage({"--stream", "--ram-size", "0x4000000", dir.path("stream"), boot_path()});
+    EXPECT_EQ(in_larger_ram.exit_code, 0) << in_larger_ram.err;
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ class compressed_stream : public mkbootimage_run, public testing::WithParamInter
 
 TEST_P(compressed_stream, carries_the_kernel_with_its_true_size) {
     const std::vector<uint8_t> kernel = sample_kernel(200'003);
-    test_support::write_file(dir.path("kernel"), kernel);
+    host::write_file(dir.path("kernel"), kernel);
     std::vector<std::string> arguments = GetParam().options;
     for (const std::string& more : {std::string("--loader-elf"), loader_elf_path(), dir.path("kernel"), boot_path()}) {
         arguments.push_back(more);
     }
-    const test_support::program_result result = mkbootimage(arguments);
+    const host::program_result result = mkbootimage(arguments);
     ASSERT_EQ(result.exit_code, 0) << result.err;
 
     // The stream as the boot image carries it, from compressed_stream_start on.
@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(choices, compressed_stream, testing::ValuesIn(compressi
 
 // 0x17A0000 bytes end at 0x817FFFFF, right below the loader.
 TEST_F(mkbootimage_run, kernel_filling_the_window_fits) {
-    test_support::write_file(dir.path("kernel"), std::vector<uint8_t>(kernel_window, 0));
+    host::write_file(dir.path("kernel"), std::vector<uint8_t>(kernel_window, 0));
     ASSERT_EQ(mkbootimage({"--raw", raw_path(), dir.path("kernel"), boot_path()}).exit_code, 0);
-    const std::vector<uint8_t> raw = test_support::read_file(raw_path());
+    const std::vector<uint8_t> raw = host::read_file(raw_path());
     EXPECT_EQ(little_endian(raw, stream_offset() + 5, 8), kernel_window);
 }
 

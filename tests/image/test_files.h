@@ -1,14 +1,16 @@
 // The image tests' own helpers: big-endian fields and crafted streams.
-// Scratch directories, whole files, other programs and mkbootimage runs are
-// test_support's.
+// Scratch directories, whole files and other programs are the host
+// library's; mkbootimage runs are tests/support's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/files.h"
+#include "host/process.h"
+#include "host/scratch_directory.h"
 #include "tests/support/mkbootimage_runner.h"
-#include "tests/support/test_support.h"
 
 namespace image_test {
 

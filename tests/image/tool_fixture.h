@@ -17,7 +17,9 @@ constexpr uint32_t link_address = 0x81800000;
 constexpr uint32_t load_address = 0x80060000;
 constexpr uint32_t kernel_window = 0x17A0000;
 
-// A stream that passes every check: properties 0x5D, size 1, filler data.
+// A stream of any length that passes every check of its header (properties
+// 0x5D, size 1) but not the decode: its data are filler. The layout tests
+// carry it with --no-check, since they need streams of exact lengths.
 std::vector<uint8_t> valid_stream(size_t body_size);
 
 // compressed_stream_start - loader_link_address in this build's loader: the
@@ -26,11 +28,11 @@ uint32_t stream_offset();
 
 class mkbootimage_run : public testing::Test {
 protected:
-    test_support::scratch_directory dir;
+    host::scratch_directory dir;
 
-    // Writes `stream` and runs mkbootimage --stream on it with --raw and
-    // --loader-elf plus `extra`.
-    test_support::program_result build_around(const std::vector<uint8_t>& stream,
+    // Writes `stream` and runs mkbootimage --stream --no-check on it with
+    // --raw and --loader-elf plus `extra`.
+    host::program_result build_around(const std::vector<uint8_t>& stream,
                                               const std::vector<std::string>& extra = {});
 
     std::string boot_path() const { return dir.path("boot.elf"); }

@@ -15,9 +15,9 @@ namespace {
 
 using image_test::crafted_stream;
 using test_support::mkbootimage;
-using test_support::program_result;
-using test_support::scratch_directory;
-using test_support::write_file;
+using host::program_result;
+using host::scratch_directory;
+using host::write_file;
 
 // Every word of the globals block starts as this, so that a word the code
 // under test must not touch shows that it was not.

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "host/process.h"
 
 namespace test_support {
 
-// Runs mkbootimage with these arguments, its output and errors captured.
-program_result mkbootimage(const std::vector<std::string>& arguments);
+// Runs mkbootimage with these arguments, its output and errors captured
+// (or its output into setup.stdout_path, with setup.environment set).
+host::program_result mkbootimage(const std::vector<std::string>& arguments, const host::run_setup& setup = {});
+
+// Where it is, for a test that starts it by itself.
+extern const char mkbootimage_path[];
 
 }  // namespace test_support

@@ -20,7 +20,7 @@
 #include "tests/decoder/fuzz/round_trip_input.h"
 #include "tests/decoder/symbol_encoder.h"
 #include "tests/decoder/test_streams.h"
-#include "tests/support/test_support.h"
+#include "host/files.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void write_seed(const std::filesystem::path& directory, const std::string& name,
     std::vector<uint8_t> seed(sizeof header + stream.size());
     std::copy(std::begin(header), std::end(header), seed.begin());
     std::copy(stream.begin(), stream.end(), seed.begin() + sizeof header);
-    test_support::write_file((directory / name).string(), seed);
+    host::write_file((directory / name).string(), seed);
 }
 
 uint8_t properties_byte(const lzma_test::properties& p) { return static_cast<uint8_t>(p.lc + 9 * p.lp + 45 * p.pb); }
