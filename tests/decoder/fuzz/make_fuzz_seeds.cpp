@@ -45,7 +45,7 @@ void write_lzma_file(const std::filesystem::path& directory, const std::string& 
     lzma_file_input::write_le(&file[lzma_file_input::dictionary_offset], 4, dictionary_size);
     lzma_file_input::write_le(&file[lzma_file_input::size_offset], 8, size);
     file.insert(file.end(), stream.begin(), stream.end());
-    test_support::write_file((directory / name).string(), file);
+    host::write_file((directory / name).string(), file);
 }
 
 void write_round_trip_seed(const std::filesystem::path& directory, const std::string& name,
@@ -59,7 +59,7 @@ void write_round_trip_seed(const std::filesystem::path& directory, const std::st
     seed[in::nice_length_offset] = static_cast<uint8_t>(settings * 29);
     seed[in::copies_offset] = static_cast<uint8_t>(settings * 13);
     seed.insert(seed.end(), data.begin(), data.end());
-    test_support::write_file((directory / name).string(), seed);
+    host::write_file((directory / name).string(), seed);
 }
 
 std::vector<uint8_t> symbols(const lzma_test::properties& p, uint32_t seed, uint32_t& output_size) {
