@@ -14,9 +14,7 @@ namespace host {
 
 std::string errno_text() { return std::strerror(errno); }
 
-namespace {
-
-const char* kind_of(mode_t mode) {
+const char* file_kind(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
@@ -25,15 +23,13 @@ const char* kind_of(mode_t mode) {
     return "not a regular file";
 }
 
-}  // namespace
-
 input_file::input_file(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) fail(errno_text());
     struct stat info {};
     if (::fstat(fd_, &info) != 0) fail(errno_text());
     if (!S_ISREG(info.st_mode)) {
-        const std::string kind = kind_of(info.st_mode);
+        const std::string kind = file_kind(info.st_mode);
         fail(kind == "not a regular file" ? kind : "not a regular file (" + kind + ")");
     }
     size_ = static_cast<uint64_t>(info.st_size);

@@ -62,4 +62,8 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 // The text of errno.
 std::string errno_text();
 
+// What a file that is not a regular one is, for refusals: "a directory",
+// "a FIFO" and so on.
+const char* file_kind(mode_t mode);
+
 }  // namespace host

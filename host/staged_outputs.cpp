@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "host/files.h"
 #include "host/host_error.h"
 #include "host/signal_cleanup.h"
 
@@ -32,15 +33,6 @@ mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
 }
 
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
@@ -107,7 +99,7 @@ size_t staged_outputs::add(const std::string& path, const std::string& role) {
         out.target = points_to.front() == '/' ? points_to : directory_of(out.target) + "/" + points_to;
     }
     if (out.exists && !S_ISREG(out.old.st_mode)) {
-        const std::string kind = kind_of(out.old.st_mode);
+        const std::string kind = file_kind(out.old.st_mode);
         fail(out, std::string(S_ISDIR(out.old.st_mode) ? "it is " + kind : "not a regular file (" + kind + ")") +
                       "; outputs are regular files, and nothing else is ever replaced");
     }

@@ -14,8 +14,6 @@
 // exact block, without a fresh 12 MB allocation (and its page faults) for
 // each input with a wide table.
 
-#include <sanitizer/asan_interface.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,29 +22,9 @@
 
 #include "loader/lzma_decoder.h"
 #include "tests/decoder/fuzz/fuzz_input.h"
+#include "tests/decoder/fuzz/tail_block.h"
 
-namespace {
-
-// A block whose last `size` bytes are the only ones that may be touched.
-template <typename T>
-class tail_block {
-public:
-    explicit tail_block(size_t capacity) : capacity_(capacity), block_(new T[capacity]) {}
-
-    T* take(size_t size) {
-        front_ = capacity_ - size;
-        ASAN_POISON_MEMORY_REGION(block_.get(), front_ * sizeof(T));
-        return block_.get() + front_;
-    }
-    void give_back() { ASAN_UNPOISON_MEMORY_REGION(block_.get(), front_ * sizeof(T)); }
-
-private:
-    size_t capacity_;
-    size_t front_ = 0;
-    std::unique_ptr<T[]> block_;
-};
-
-}  // namespace
+using fuzz_memory::tail_block;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tail_block<uint8_t> outputs(fuzz_input::output_size_limit);
