@@ -153,6 +153,14 @@ LZMA_INLINE bool rc_normalize(range_decoder& rc) {
     return true;
 }
 
+// A cell's probability after it decoded a 0, and after a 1.
+LZMA_INLINE uint32_t adapted_to_zero(uint32_t probability) {
+    return probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >> adaptation_shift);
+}
+LZMA_INLINE uint32_t adapted_to_one(uint32_t probability) {
+    return probability - (probability >> adaptation_shift);
+}
+
 // The range and code after a decision against `bound`; true for a 0. Both
 // are picked from their two candidates before the branch on the bit, the
 // code first: the bound is then dead where the range takes its place, and
@@ -181,11 +189,10 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
     const bool zero = rc_pick(rc, bound);
     if (zero) {
-        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
-                                                   adaptation_shift);
+        cell = adapted_to_zero(probability);
         symbol = symbol << 1;
     } else {
-        cell = probability - (probability >> adaptation_shift);
+        cell = adapted_to_one(probability);
         symbol = (symbol << 1) + one;
     }
     return true;
@@ -259,11 +266,10 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
     const bool zero = rc_pick(rc, bound);
     if (zero) {
-        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
-                                                   adaptation_shift);
+        cell = adapted_to_zero(probability);
         cell_address = 2 * cell_address - tree;
     } else {
-        cell = probability - (probability >> adaptation_shift);
+        cell = adapted_to_one(probability);
         cell_address = 2 * cell_address - tree + node_size;
     }
     return true;
@@ -294,11 +300,10 @@ LZMA_INLINE bool rc_decode_reverse_bit(range_decoder& rc, uint32_t& cell, uint32
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
     const bool zero = rc_pick(rc, bound);
     if (zero) {
-        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
-                                                   adaptation_shift);
+        cell = adapted_to_zero(probability);
         node = node << 1;
     } else {
-        cell = probability - (probability >> adaptation_shift);
+        cell = adapted_to_one(probability);
         node = (node << 1) + node_size;
         value += weight;
     }
@@ -367,12 +372,11 @@ LZMA_INLINE bool matched_literal_bit(range_decoder& rc, uint32_t* coder, uint32_
     const uint32_t bound = (rc.rc_range >> probability_bits) * probability;
     const bool zero = rc_pick(rc, bound);
     if (zero) {
-        cell = probability - static_cast<uint32_t>(static_cast<int32_t>(probability - zero_update_offset) >>
-                                                   adaptation_shift);
+        cell = adapted_to_zero(probability);
         node = node << 1;
         differs = match_half;
     } else {
-        cell = probability - (probability >> adaptation_shift);
+        cell = adapted_to_one(probability);
         node = (node << 1) + node_size;
         differs = match_half ^ matched_offset;
     }
