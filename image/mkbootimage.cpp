@@ -110,14 +110,15 @@ int build(const options& chosen) {
     if (raw_wanted) outputs.stage(raw_output, loader.raw_image());
     if (loader_elf_wanted) outputs.stage(loader_elf_output, loader.elf_file);
     outputs.stage(boot_output, boot_image::build(loader.raw_image()));
-    host::stop_point("commit");
-    outputs.commit();
-
+    // The map goes out before anything is put in place: a map that cannot
+    // be written fails the run with every old file as it was.
     if (chosen.print_map) {
         std::ostringstream map;
         print_memory_map(map, facts);
         host::write_standard_output(map.str(), "the memory map");
     }
+    host::stop_point("commit");
+    outputs.commit();
     return 0;
 }
 

@@ -209,9 +209,11 @@ TEST_F(mkbootimage_paths, a_full_standard_output_is_an_error) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
+        const auto before = snapshot(dir.directory());
         const host::program_result result = mkbootimage(arguments(c.arguments), {{}, "/dev/full"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(snapshot(dir.directory()), before) << "a failed run writes no output";
     }
 }
 
