@@ -275,7 +275,11 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     return true;
 }
 
-LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+// `first` is the value of the tree's first leaf: the length trees give the
+// match length itself, its minimum folded into the subtraction of the leaf
+// offset.
+LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t first,
+                                     uint32_t& value) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(tree);
     uintptr_t cell_address = base + node_size;
 #pragma GCC unroll 8
@@ -284,7 +288,7 @@ LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t
             return false;
         }
     }
-    value = static_cast<uint32_t>((cell_address - base) / node_size) - (1u << bits);
+    value = static_cast<uint32_t>((cell_address - base) / node_size) - (1u << bits) + first;
     return true;
 }
 
@@ -459,34 +463,26 @@ LZMA_INLINE uint32_t& state_pos_cell(uint32_t* probabilities, uint32_t group, ui
 // Lengths
 // ===========================================================================
 
-// The length value, 0 to 271: the match length less 2.
-LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_state, uint32_t& value) {
+// The match length, 2 to 273.
+LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_state, uint32_t& length) {
     uint32_t choice = 0;
     if (!rc_decode_bit(rc, coder[length_choice], choice)) {
         return false;
     }
     if (choice == 0) {
         return address_tree_decode(rc, coder + length_low_trees + pos_state * length_tree_values, length_tree_bits,
-                               value);
+                                   match_length_min, length);
     }
     choice = 0;
     if (!rc_decode_bit(rc, coder[length_choice_2], choice)) {
         return false;
     }
-    uint32_t tree_value;
     if (choice == 0) {
-        if (!address_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
-                             tree_value)) {
-            return false;
-        }
-        value = length_tree_values + tree_value;
-        return true;
+        return address_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
+                                   match_length_min + length_tree_values, length);
     }
-    if (!address_tree_decode(rc, coder + length_high_tree, length_high_bits, tree_value)) {
-        return false;
-    }
-    value = 2 * length_tree_values + tree_value;
-    return true;
+    return address_tree_decode(rc, coder + length_high_tree, length_high_bits,
+                               match_length_min + 2 * length_tree_values, length);
 }
 
 // ===========================================================================
@@ -507,11 +503,16 @@ LZMA_INLINE uint32_t state_after_short_rep(uint32_t state) {
 
 // The distance of a new match, 0 to 0xFFFFFFFF, from its slot and the bits
 // behind it; the bits added never overlap the slot's base.
-LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uint32_t length_value,
+// The slot tree is that of the length class, min(length - 2, 3); the
+// minimum goes into the tree's constant offset, not into the length.
+LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uint32_t length,
                                  uint32_t& distance) {
-    const uint32_t length_class = length_value < length_classes - 1 ? length_value : length_classes - 1;
+    constexpr uint32_t last_class_length = match_length_min + length_classes - 1;
+    const uint32_t class_length = length < last_class_length ? length : last_class_length;
+    uint32_t* const slot_tree =
+        probabilities + slot_trees - match_length_min * slot_tree_cells + class_length * slot_tree_cells;
     uint32_t slot;
-    if (!address_tree_decode(rc, probabilities + slot_trees + length_class * slot_tree_cells, slot_tree_bits, slot)) {
+    if (!address_tree_decode(rc, slot_tree, slot_tree_bits, 0, slot)) {
         return false;
     }
     if (slot < first_tree_slot) {
@@ -666,7 +667,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
             continue;
         }
 
-        uint32_t length_value;
+        uint32_t length;
         bit = 0;
         if (!rc_decode_bit(rc, state_cell(probabilities, rep_flags, lzma_state), bit)) {
             return data_error;
@@ -677,11 +678,11 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
             rep2 = rep1;
             rep1 = rep0;
             lzma_state = state_after_match(lzma_state);
-            if (!length_decode(rc, match_length, pos_state, length_value)) {
+            if (!length_decode(rc, match_length, pos_state, length)) {
                 return data_error;
             }
             uint32_t distance;
-            if (!distance_decode(rc, probabilities, length_value, distance)) {
+            if (!distance_decode(rc, probabilities, length, distance)) {
                 return data_error;
             }
             rep0 = distance + 1;
@@ -739,7 +740,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                 rep0 = distance;
             }
             lzma_state = state_after_rep(lzma_state);
-            if (!length_decode(rc, rep_length, pos_state, length_value)) {
+            if (!length_decode(rc, rep_length, pos_state, length)) {
                 return data_error;
             }
         }
@@ -750,7 +751,6 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
         if (rep0 > output_position) {
             return data_error;
         }
-        uint32_t length = length_value + match_length_min;
         const uint32_t room = output_size - output_position;
         if (length > room) {
             length = room;
