@@ -524,7 +524,10 @@ LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uin
     if (slot < first_direct_slot) {
         // Packed trees: node 0 of each is the last cell of the one before.
         distance = base;
-        return reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, distance);
+        // As a byte offset from a constant base: no wrapped cell index
+        // to scale.
+        uint32_t* const tree = &node_cell(probabilities + distance_trees - 1, (base - slot) * node_size);
+        return reverse_bit_tree_decode(rc, tree, bits, distance);
     }
     uint32_t middle;
     if (!rc_decode_direct_bits(rc, bits - align_bits, middle)) {
