@@ -552,19 +552,24 @@ LZMA_INLINE void copy_word(uint8_t* to, const uint8_t* from) {
 // than the length repeats the last rep0 bytes. With rep0 of at least a word
 // every byte a word reads is written before, so words move; the last word
 // ends exactly at the match's end, overlapping the one before it, and
-// nothing behind the match is written.
-LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
+// nothing behind the match is written. Gives the match's last byte, the
+// next literal's context, from where the copy has it at hand (0.1
+// instructions a byte less on a kernel on MIPS than loaded afterwards).
+LZMA_INLINE uint32_t copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
     uint8_t* to = output + output_position;
     const uint8_t* from = to - rep0;
     if (length < word_size) {
-        to[0] = from[0];
+        uint32_t byte = from[0];
+        to[0] = static_cast<uint8_t>(byte);
         if (length > 1) {
-            to[1] = from[1];
+            byte = from[1];
+            to[1] = static_cast<uint8_t>(byte);
             if (length > 2) {
-                to[2] = from[2];
+                byte = from[2];
+                to[2] = static_cast<uint8_t>(byte);
             }
         }
-        return;
+        return byte;
     }
     if (rep0 >= word_size) {
         uint8_t* const last = to + length - word_size;
@@ -579,14 +584,17 @@ LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t 
             from += word_size;
         }
         copy_word(last, last - rep0);
-        return;
+        return last[word_size - 1];
     }
     // Unrolled by 4 rather than by the 8 of unroll-loops: the shorter
     // remainder dispatch pays more than the longer loop costs.
+    uint32_t byte;
 #pragma GCC unroll 4
     do {
-        *to++ = *from++;
+        byte = *from++;
+        *to++ = static_cast<uint8_t>(byte);
     } while (--length != 0);
+    return byte;
 }
 
 #if __STDC_HOSTED__
@@ -769,9 +777,9 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
         if (length > room) {
             length = room;
         }
-        copy_match(output, output_position, rep0, length);
+        const uint32_t last_byte = copy_match(output, output_position, rep0, length);
         output_position += length;
-        literal_context = (output_position << 8) | output[output_position - 1];
+        literal_context = (output_position << 8) | last_byte;
     }
 
 #if __STDC_HOSTED__
