@@ -573,6 +573,9 @@ LZMA_INLINE uint32_t copy_match(uint8_t* output, uint32_t output_position, uint3
     }
     if (rep0 >= word_size) {
         uint8_t* const last = to + length - word_size;
+        // From the match's own source: no negated rep0 to add (kernel
+        // 0.12 instructions a byte less on MIPS, corpus 0.06 more).
+        const uint8_t* const last_from = from + length - word_size;
         // The first word before the loop's test: most matches are no
         // longer than two words (0.1 instructions a byte less on a kernel).
         copy_word(to, from);
@@ -583,7 +586,7 @@ LZMA_INLINE uint32_t copy_match(uint8_t* output, uint32_t output_position, uint3
             to += word_size;
             from += word_size;
         }
-        copy_word(last, last - rep0);
+        copy_word(last, last_from);
         return last[word_size - 1];
     }
     // Unrolled by 4 rather than by the 8 of unroll-loops: the shorter
