@@ -82,6 +82,7 @@ constexpr uint32_t first_direct_slot = 14;
 constexpr uint32_t align_bits = 4;
 
 constexpr uint32_t match_length_min = 2;
+constexpr uint32_t end_marker_distance = 0xFFFFFFFFu;
 
 static_assert(rep_flags == match_flags + state_count * pos_states_max, "cell layout");
 static_assert(rep_g0_flags == rep_flags + state_count, "cell layout");
@@ -209,9 +210,14 @@ LZMA_INLINE bool rc_decode_bit(range_decoder& rc, uint32_t& cell, uint32_t& symb
 // was tried: below that, bits go singly until the next normalisation, so
 // on a kernel only half of these bits came in fours, and the compiler's
 // layout of the whole loop lost 2 instructions a byte on MIPS.
-LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t& value) {
+// `high` (below 1 << (31 - count)) starts below the marker, inverted, and
+// comes out in front of the bits: value is (high << count) | bits, with no
+// mask and no addition after the loop (kernel 0.08 instructions a byte
+// less on MIPS).
+LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32_t high, uint32_t& value) {
     constexpr uint32_t marker_end = 31;
-    uint32_t inverse = 1u << (marker_end - count);
+    const uint32_t marker = 1u << (marker_end - count);
+    uint32_t inverse = ((marker << 1) - 1) ^ high;
     do {
         if (!rc_normalize(rc)) {
             return false;
@@ -226,7 +232,7 @@ LZMA_INLINE bool rc_decode_direct_bits(range_decoder& rc, uint32_t count, uint32
         rc.rc_code += rc.rc_range & zero_mask;
         inverse = (inverse << 1) - zero_mask;  // + 1 for a 0
     } while (static_cast<int32_t>(inverse) >= 0);
-    value = ~inverse & ((1u << count) - 1);
+    value = ~inverse;
     return true;
 }
 
@@ -275,7 +281,11 @@ LZMA_INLINE bool rc_decode_tree_bit(range_decoder& rc, uintptr_t& cell_address, 
     return true;
 }
 
-LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t& value) {
+// `first` is the value of the tree's first leaf: the length trees give the
+// match length itself, its minimum folded into the subtraction of the leaf
+// offset.
+LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t bits, uint32_t first,
+                                     uint32_t& value) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(tree);
     uintptr_t cell_address = base + node_size;
 #pragma GCC unroll 8
@@ -284,7 +294,7 @@ LZMA_INLINE bool address_tree_decode(range_decoder& rc, uint32_t* tree, uint32_t
             return false;
         }
     }
-    value = static_cast<uint32_t>((cell_address - base) / node_size) - (1u << bits);
+    value = static_cast<uint32_t>((cell_address - base) / node_size) - (1u << bits) + first;
     return true;
 }
 
@@ -459,34 +469,26 @@ LZMA_INLINE uint32_t& state_pos_cell(uint32_t* probabilities, uint32_t group, ui
 // Lengths
 // ===========================================================================
 
-// The length value, 0 to 271: the match length less 2.
-LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_state, uint32_t& value) {
+// The match length, 2 to 273.
+LZMA_INLINE bool length_decode(range_decoder& rc, uint32_t* coder, uint32_t pos_state, uint32_t& length) {
     uint32_t choice = 0;
     if (!rc_decode_bit(rc, coder[length_choice], choice)) {
         return false;
     }
     if (choice == 0) {
         return address_tree_decode(rc, coder + length_low_trees + pos_state * length_tree_values, length_tree_bits,
-                               value);
+                                   match_length_min, length);
     }
     choice = 0;
     if (!rc_decode_bit(rc, coder[length_choice_2], choice)) {
         return false;
     }
-    uint32_t tree_value;
     if (choice == 0) {
-        if (!address_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
-                             tree_value)) {
-            return false;
-        }
-        value = length_tree_values + tree_value;
-        return true;
+        return address_tree_decode(rc, coder + length_mid_trees + pos_state * length_tree_values, length_tree_bits,
+                                   match_length_min + length_tree_values, length);
     }
-    if (!address_tree_decode(rc, coder + length_high_tree, length_high_bits, tree_value)) {
-        return false;
-    }
-    value = 2 * length_tree_values + tree_value;
-    return true;
+    return address_tree_decode(rc, coder + length_high_tree, length_high_bits,
+                               match_length_min + 2 * length_tree_values, length);
 }
 
 // ===========================================================================
@@ -507,29 +509,43 @@ LZMA_INLINE uint32_t state_after_short_rep(uint32_t state) {
 
 // The distance of a new match, 0 to 0xFFFFFFFF, from its slot and the bits
 // behind it; the bits added never overlap the slot's base.
-LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uint32_t length_value,
+// The slot tree is that of the length class, min(length - 2, 3); the
+// minimum goes into the tree's constant offset, not into the length.
+LZMA_INLINE bool distance_decode(range_decoder& rc, uint32_t* probabilities, uint32_t length,
                                  uint32_t& distance) {
-    const uint32_t length_class = length_value < length_classes - 1 ? length_value : length_classes - 1;
-    uint32_t slot;
-    if (!address_tree_decode(rc, probabilities + slot_trees + length_class * slot_tree_cells, slot_tree_bits, slot)) {
+    constexpr uint32_t last_class_length = match_length_min + length_classes - 1;
+    const uint32_t class_length = length < last_class_length ? length : last_class_length;
+    uint32_t* const slot_tree =
+        probabilities + slot_trees - match_length_min * slot_tree_cells + class_length * slot_tree_cells;
+    // The slot's leaf node, slot_tree_cells + slot, is used as it is: the
+    // tests and the slot's fields take its offset in their constants, and
+    // only the smallest distances subtract it (0.1 instructions a byte
+    // less on both streams on MIPS).
+    uint32_t leaf;
+    if (!address_tree_decode(rc, slot_tree, slot_tree_bits, slot_tree_cells, leaf)) {
         return false;
     }
-    if (slot < first_tree_slot) {
-        distance = slot;
+    if (leaf < slot_tree_cells + first_tree_slot) {
+        distance = leaf - slot_tree_cells;
         return true;
     }
-    const uint32_t bits = (slot >> 1) - 1;
-    const uint32_t base = (2 | (slot & 1)) << bits;
-    if (slot < first_direct_slot) {
+    static_assert(slot_tree_cells % 2 == 0, "the leaf's low bit is the slot's");
+    const uint32_t bits = (leaf >> 1) - slot_tree_cells / 2 - 1;
+    const uint32_t base = (2 | (leaf & 1)) << bits;
+    if (leaf < slot_tree_cells + first_direct_slot) {
         // Packed trees: node 0 of each is the last cell of the one before.
         distance = base;
-        return reverse_bit_tree_decode(rc, probabilities + distance_trees - 1 - slot + base, bits, distance);
+        // As a byte offset from a constant base: no wrapped cell index
+        // to scale.
+        uint32_t* const tree =
+            &node_cell(probabilities + distance_trees - 1, (base + slot_tree_cells - leaf) * node_size);
+        return reverse_bit_tree_decode(rc, tree, bits, distance);
     }
-    uint32_t middle;
-    if (!rc_decode_direct_bits(rc, bits - align_bits, middle)) {
+    uint32_t upper;  // the slot's base and the direct bits, above the align bits
+    if (!rc_decode_direct_bits(rc, bits - align_bits, 2 | (leaf & 1), upper)) {
         return false;
     }
-    distance = base + (middle << align_bits);
+    distance = upper << align_bits;
     return reverse_bit_tree_decode(rc, probabilities + align_tree, align_bits, distance);
 }
 
@@ -547,22 +563,30 @@ LZMA_INLINE void copy_word(uint8_t* to, const uint8_t* from) {
 // than the length repeats the last rep0 bytes. With rep0 of at least a word
 // every byte a word reads is written before, so words move; the last word
 // ends exactly at the match's end, overlapping the one before it, and
-// nothing behind the match is written.
-LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
+// nothing behind the match is written. Gives the match's last byte, the
+// next literal's context, from where the copy has it at hand (0.1
+// instructions a byte less on a kernel on MIPS than loaded afterwards).
+LZMA_INLINE uint32_t copy_match(uint8_t* output, uint32_t output_position, uint32_t rep0, uint32_t length) {
     uint8_t* to = output + output_position;
     const uint8_t* from = to - rep0;
     if (length < word_size) {
-        to[0] = from[0];
+        uint32_t byte = from[0];
+        to[0] = static_cast<uint8_t>(byte);
         if (length > 1) {
-            to[1] = from[1];
+            byte = from[1];
+            to[1] = static_cast<uint8_t>(byte);
             if (length > 2) {
-                to[2] = from[2];
+                byte = from[2];
+                to[2] = static_cast<uint8_t>(byte);
             }
         }
-        return;
+        return byte;
     }
     if (rep0 >= word_size) {
         uint8_t* const last = to + length - word_size;
+        // From the match's own source: no negated rep0 to add (kernel
+        // 0.12 instructions a byte less on MIPS, corpus 0.06 more).
+        const uint8_t* const last_from = from + length - word_size;
         // The first word before the loop's test: most matches are no
         // longer than two words (0.1 instructions a byte less on a kernel).
         copy_word(to, from);
@@ -573,15 +597,18 @@ LZMA_INLINE void copy_match(uint8_t* output, uint32_t output_position, uint32_t 
             to += word_size;
             from += word_size;
         }
-        copy_word(last, last - rep0);
-        return;
+        copy_word(last, last_from);
+        return last[word_size - 1];
     }
     // Unrolled by 4 rather than by the 8 of unroll-loops: the shorter
     // remainder dispatch pays more than the longer loop costs.
+    uint32_t byte;
 #pragma GCC unroll 4
     do {
-        *to++ = *from++;
+        byte = *from++;
+        *to++ = static_cast<uint8_t>(byte);
     } while (--length != 0);
+    return byte;
 }
 
 #if __STDC_HOSTED__
@@ -666,7 +693,7 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
             continue;
         }
 
-        uint32_t length_value;
+        uint32_t length;
         bit = 0;
         if (!rc_decode_bit(rc, state_cell(probabilities, rep_flags, lzma_state), bit)) {
             return data_error;
@@ -677,17 +704,23 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
             rep2 = rep1;
             rep1 = rep0;
             lzma_state = state_after_match(lzma_state);
-            if (!length_decode(rc, match_length, pos_state, length_value)) {
+            if (!length_decode(rc, match_length, pos_state, length)) {
                 return data_error;
             }
             uint32_t distance;
-            if (!distance_decode(rc, probabilities, length_value, distance)) {
+            if (!distance_decode(rc, probabilities, length, distance)) {
+                return data_error;
+            }
+            // One test for both the end marker, distance 0xFFFFFFFF, and a
+            // match reaching before the first byte, sorted out off the path.
+            if (distance >= output_position) {
+                if (distance == end_marker_distance) {
+                    break;  // nothing is written for it
+                }
                 return data_error;
             }
             rep0 = distance + 1;
-            if (rep0 == 0) {
-                break;  // the end marker, distance 0xFFFFFFFF: nothing is written for it
-            }
+            goto copy;
         } else {
             bit = 0;
             if (!rc_decode_bit(rc, state_cell(probabilities, rep_g0_flags, lzma_state), bit)) {
@@ -739,25 +772,28 @@ decode_result decode(const uint8_t* input, uint32_t input_size, uint8_t* output,
                 rep0 = distance;
             }
             lzma_state = state_after_rep(lzma_state);
-            if (!length_decode(rc, rep_length, pos_state, length_value)) {
+            if (!length_decode(rc, rep_length, pos_state, length)) {
                 return data_error;
             }
         }
 
-        // ---- the copy of a new match or a repeat with a length: never from
-        // before the first output byte (a rep0 with its top bit set fails as
-        // well), and cut at the output size without a report
+        // A repeat's rep0 is tested here, a new match's was above (0.3
+        // instructions a byte less on a kernel on MIPS than one shared test
+        // behind a separate one for the end marker): never from before the
+        // first output byte (a rep0 with its top bit set fails as well).
         if (rep0 > output_position) {
             return data_error;
         }
-        uint32_t length = length_value + match_length_min;
+    copy:
+        // ---- the copy of a new match or a repeat with a length, cut at the
+        // output size without a report
         const uint32_t room = output_size - output_position;
         if (length > room) {
             length = room;
         }
-        copy_match(output, output_position, rep0, length);
+        const uint32_t last_byte = copy_match(output, output_position, rep0, length);
         output_position += length;
-        literal_context = (output_position << 8) | output[output_position - 1];
+        literal_context = (output_position << 8) | last_byte;
     }
 
 #if __STDC_HOSTED__
