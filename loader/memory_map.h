@@ -13,8 +13,7 @@
 
 // The few numbers that start-up's assembly and the link layout need as well.
 #define MEMORY_MAP_LOADER_LINK_ADDRESS 0x81800000
-#define MEMORY_MAP_CACHE_LINE_SIZE PLATFORM_CACHE_LINE_SIZE  // the image end and start-up's pass go by lines
-#define MEMORY_MAP_GLOBALS_SIZE 32                           // eight 32-bit words
+#define MEMORY_MAP_GLOBALS_SIZE 32  // eight 32-bit words
 #define MEMORY_MAP_STACK_SIZE (8 * 1024)
 #define MEMORY_MAP_STACK_ENTRY_GAP 16
 

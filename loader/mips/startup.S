@@ -101,7 +101,7 @@ copy_eight_words:
     /* Write the copy back and drop it from both caches, line by line, so
        instruction fetch sees it; the end is exclusive. */
     lui     $t4, %hi(MEMORY_MAP_LOADER_LINK_ADDRESS)
-    li      $t7, ~(MEMORY_MAP_CACHE_LINE_SIZE - 1)
+    li      $t7, ~(PLATFORM_CACHE_LINE_SIZE - 1)
     and     $t4, $t4, $t7
     and     $t6, $t6, $t7
 flush_line:
@@ -110,7 +110,7 @@ flush_line:
     cache   CACHE_HIT_WRITEBACK_INV_D, 0($t4)
     cache   CACHE_HIT_INVALIDATE_I, 0($t4)
     b       flush_line
-    addiu   $t4, $t4, MEMORY_MAP_CACHE_LINE_SIZE
+    addiu   $t4, $t4, PLATFORM_CACHE_LINE_SIZE
 flush_done:
     sync
 
