@@ -175,6 +175,10 @@ LZMA_INLINE bool rc_pick(range_decoder& rc, uint32_t bound) {
     return zero;
 }
 
+// The bit decoders below (plain, tree, reverse, matched) each spell out
+// normalise, load, pick: a helper for that shared prefix, tried, made the
+// compiler lay out every walk differently, so each keeps its own shape.
+//
 // Decodes one bit with `cell`, updates the cell and appends the bit to
 // `symbol`: symbol becomes 2 * symbol + bit * `one`. Flags start from a
 // symbol of 0 and so get the bit itself. Tree walks keep their node as a byte
