@@ -14,6 +14,20 @@ namespace host {
 
 std::string errno_text() { return std::strerror(errno); }
 
+bool write_all(int fd, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 const char* file_kind(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
     if (S_ISCHR(mode)) return "a character device";
@@ -74,14 +88,8 @@ std::vector<uint8_t> read_file(const std::string& path, const std::string& what,
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw error("cannot write '" + path + "': " + errno_text());
-    size_t done = 0;
     std::string failure;
-    while (done < bytes.size() && failure.empty()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failure = errno_text();
-        if (n > 0) done += static_cast<size_t>(n);
-    }
+    if (!write_all(fd, bytes.data(), bytes.size())) failure = errno_text();
     if (::close(fd) != 0 && failure.empty()) failure = errno_text();
     if (!failure.empty()) throw error("cannot write '" + path + "': " + failure);
 }

@@ -59,6 +59,11 @@ std::vector<uint8_t> read_file(const std::string& path, const std::string& what 
 // host::error "cannot write '<path>': <reason>".
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Writes all `size` bytes to `fd` at its current offset, again after
+// EINTR; false, with errno set (EIO for a write that took nothing), when it
+// cannot.
+bool write_all(int fd, const uint8_t* data, size_t size);
+
 // The text of errno.
 std::string errno_text();
 

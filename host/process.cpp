@@ -75,7 +75,6 @@ program_result run_captured(const std::vector<std::string>& arguments, const run
     posix_spawn_file_actions_init(&actions);
     const std::string& stdout_path = setup.stdout_path.empty() ? out_path : setup.stdout_path;
     posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!setup.stdout_path.empty()) write_file(out_path, {});
     std::vector<std::string> environment = environment_with(setup.environment);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
@@ -94,7 +93,8 @@ program_result run_captured(const std::vector<std::string>& arguments, const run
         const std::vector<uint8_t> bytes = read_file(path, "captured output");
         return std::string(bytes.begin(), bytes.end());
     };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out_path), text(err_path)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, setup.stdout_path.empty() ? text(out_path) : "",
+            text(err_path)};
 }
 
 }  // namespace host

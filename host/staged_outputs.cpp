@@ -35,20 +35,6 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 staged_outputs::~staged_outputs() {
@@ -173,7 +159,7 @@ void staged_outputs::stage_beside(output& out, const std::vector<uint8_t>& bytes
     if (out.exists && (out.old.st_uid != ::geteuid() || out.old.st_gid != ::getegid())) {
         [[maybe_unused]] const int owner_kept = ::fchown(fd, out.old.st_uid, out.old.st_gid);
     }
-    bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     std::string why = written ? "" : errno_text();
     if (::close(fd) != 0 && written) {
         written = false;
@@ -193,7 +179,7 @@ void staged_outputs::commit() {
     // Files written in place first: of all the steps, theirs can still fail.
     for (output& out : outputs_) {
         if (!out.in_place) continue;
-        if (!write_all(out.in_place_fd, out.in_place_bytes) ||
+        if (!write_all(out.in_place_fd, out.in_place_bytes.data(), out.in_place_bytes.size()) ||
             ::ftruncate(out.in_place_fd, static_cast<off_t>(out.in_place_bytes.size())) != 0 ||
             ::fsync(out.in_place_fd) != 0) {
             fail(out, errno_text());

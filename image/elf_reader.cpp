@@ -16,7 +16,8 @@ namespace {
 
 class elf_bytes {
 public:
-    elf_bytes(std::string path, std::vector<uint8_t> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    // Looks at `bytes` where they are: they outlive the parse.
+    elf_bytes(const std::string& path, const std::vector<uint8_t>& bytes) : path_(path), bytes_(bytes) {}
 
     [[noreturn]] void fail(const std::string& reason) const { throw std::runtime_error(path_ + ": " + reason); }
 
@@ -37,8 +38,8 @@ public:
     size_t size() const { return bytes_.size(); }
 
 private:
-    std::string path_;
-    std::vector<uint8_t> bytes_;
+    const std::string& path_;
+    const std::vector<uint8_t>& bytes_;
 };
 
 #define FIELD(type, field) offsetof(type, field)

@@ -59,12 +59,12 @@ bool ends_here(const stream_view& s, const lzma::decode_end& end) {
 // How many bytes a failing decode wrote: the bytes it leaves alone keep
 // whatever was there, so two runs over different fillings differ exactly
 // from there on.
-uint32_t bytes_written_before_failure(const stream_view& s, const uint8_t* data, uint32_t data_size) {
-    std::vector<uint8_t> zeros(s.size, 0x00);
+// `zeros` is what the failing decode left in an output of zeros.
+uint32_t bytes_written_before_failure(const stream_view& s, const uint8_t* data, uint32_t data_size,
+                                      const std::vector<uint8_t>& zeros) {
     std::vector<uint8_t> ones(s.size, 0xFF);
-    decode(s, data, data_size, zeros, s.size);
     decode(s, data, data_size, ones, s.size);
-    const auto differ = std::mismatch(zeros.begin(), zeros.end(), ones.begin());
+    const auto differ = std::mismatch(zeros.begin(), zeros.end(), ones.begin(), ones.end());
     return static_cast<uint32_t>(differ.first - zeros.begin());
 }
 
@@ -74,16 +74,18 @@ std::string of_size(uint32_t decoded, uint32_t size) {
     return grouped(decoded) + " of the " + grouped(size) + " bytes its header gives";
 }
 
-[[noreturn]] void refuse_failure(const stream_view& s) {
-    const uint32_t written = bytes_written_before_failure(s, s.data, s.data_size);
+// `output` is what the failed decode of the stream left in an output of zeros.
+[[noreturn]] void refuse_failure(const stream_view& s, std::vector<uint8_t>& output) {
+    const uint32_t written = bytes_written_before_failure(s, s.data, s.data_size, output);
     // The same data with zeros behind them: a decoder that then gets further
     // had run out of input; one that stops at the same place met bad data.
     std::vector<uint8_t> padded(s.data, s.data + s.data_size);
     padded.resize(padded.size() + probe_padding, 0);
-    std::vector<uint8_t> output(s.size);
-    const decode_run again = decode(s, padded.data(), static_cast<uint32_t>(padded.size()), output, s.size);
+    const uint32_t padded_size = static_cast<uint32_t>(padded.size());
+    std::fill(output.begin(), output.end(), 0x00);
+    const decode_run again = decode(s, padded.data(), padded_size, output, s.size);
     const bool ran_out = again.result == lzma::decode_ok ||
-                         bytes_written_before_failure(s, padded.data(), static_cast<uint32_t>(padded.size())) > written;
+                         bytes_written_before_failure(s, padded.data(), padded_size, output) > written;
     if (ran_out) {
         refuse("data end too soon: the " + grouped(s.data_size) + " bytes behind the header run out after " +
                of_size(written, s.size));
@@ -147,7 +149,7 @@ std::vector<uint8_t> check_stream_decodes(const std::vector<uint8_t>& stream) {
     // and to see whether the last match runs on past it.
     std::vector<uint8_t> output(size_t{s.size} + 1);
     const decode_run run = decode(s, s.data, s.data_size, output, s.size);
-    if (run.result != lzma::decode_ok) refuse_failure(s);
+    if (run.result != lzma::decode_ok) refuse_failure(s, output);
     if (run.end.output_used < s.size) {
         refuse("ends with an end marker after " + of_size(run.end.output_used, s.size));
     }
