@@ -23,9 +23,8 @@ uint32_t decoder_code_size(const board::elf_file& loader) {
 
 }  // namespace
 
-board_decode run_board_decode(const std::string& loader_elf_path, const carried_stream& stream,
+board_decode run_board_decode(const board::elf_file& loader, const carried_stream& stream,
                               const std::vector<uint8_t>& expected) {
-    const board::elf_file loader = board::read_elf(loader_elf_path);
     board::emulated_board board;
     board.load_elf(loader);
     const uint32_t globals = board.symbol("loader_globals");

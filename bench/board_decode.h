@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "bench/carried_stream.h"
+#include "board/emulated_board.h"
 
 namespace bench {
 
@@ -19,7 +19,7 @@ struct board_decode {
 
 // Throws std::runtime_error unless the call returns decode_ok with exactly
 // `expected` in the kernel window.
-board_decode run_board_decode(const std::string& loader_elf_path, const carried_stream& stream,
+board_decode run_board_decode(const board::elf_file& loader, const carried_stream& stream,
                               const std::vector<uint8_t>& expected);
 
 }  // namespace bench

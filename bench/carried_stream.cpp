@@ -3,13 +3,11 @@
 #include <stdexcept>
 
 #include "host/stream_header.h"
-#include "image/elf_reader.h"
 #include "loader/stream.h"
 
 namespace bench {
 
-carried_stream read_carried_stream(const std::string& loader_elf_path) {
-    const elf32::elf_file loader = elf32::read_elf(loader_elf_path);
+carried_stream read_carried_stream(const elf32::elf_file& loader, const std::string& loader_elf_path) {
     const auto start = loader.symbols.find("compressed_stream_start");
     const auto end = loader.symbols.find("compressed_stream_end");
     if (start == loader.symbols.end() || end == loader.symbols.end() || end->second < start->second) {

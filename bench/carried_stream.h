@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/elf_reader.h"
 #include "loader/stream.h"
 
 namespace bench {
@@ -24,7 +25,8 @@ struct carried_stream {
     uint32_t data_size() const { return static_cast<uint32_t>(bytes.size() - header_size); }
 };
 
-// Throws std::runtime_error naming the file when it holds no such stream.
-carried_stream read_carried_stream(const std::string& loader_elf_path);
+// Throws std::runtime_error naming the file (`loader`, read from
+// loader_elf_path) when it holds no such stream.
+carried_stream read_carried_stream(const elf32::elf_file& loader, const std::string& loader_elf_path);
 
 }  // namespace bench

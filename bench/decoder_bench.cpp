@@ -34,13 +34,14 @@ std::string grouped(uint64_t value) {
 
 void run(const std::string& name, const std::string& input_path, const std::string& loader_elf_path, double goal) {
     const std::vector<uint8_t> input = host::read_file(input_path, "kernel");
-    const bench::carried_stream stream = bench::read_carried_stream(loader_elf_path);
+    const board::elf_file loader = board::read_elf(loader_elf_path);
+    const bench::carried_stream stream = bench::read_carried_stream(loader, loader_elf_path);
     if (stream.output_size != input.size()) {
         throw std::runtime_error(loader_elf_path + " carries a stream of " + std::to_string(stream.output_size) +
                                  " bytes, not of " + input_path);
     }
     const bench::host_pairs host = bench::measure_host_pairs(stream, input, host_pairs_count);
-    const bench::board_decode board = bench::run_board_decode(loader_elf_path, stream, input);
+    const bench::board_decode board = bench::run_board_decode(loader, stream, input);
     const double size = stream.output_size;
 
     std::printf("LZMA decoder benchmark: %s\n", name.c_str());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/stream_header.h"
 #include "tests/boot/boot_expectations.h"
 
 namespace boot_test {
@@ -13,7 +14,7 @@ constexpr std::array<uint32_t, 4> boot_args = {0x11111111, 0x22222222, 0x3333333
 bytes stream_with_properties(uint8_t properties, uint64_t size) {
     bytes stream = {properties, 0x00, 0x00, 0x80, 0x00};
     stream.resize(13);
-    set_header_size(stream, size);
+    host::set_uncompressed_size(stream, size);
     for (int i = 0; i < 32; ++i) stream.push_back(uint8_t(i * 37));
     return stream;
 }
@@ -88,7 +89,7 @@ class kernel_size_refused : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(kernel_size_refused, ends_in_the_data_error_without_decoding) {
     bytes stream = compress("size_" + std::to_string(GetParam()), kernel_like(3000, 3), {"--end-marker"});
-    set_header_size(stream, GetParam());
+    host::set_uncompressed_size(stream, GetParam());
     const built_image image = build_from_stream("size_" + std::to_string(GetParam()), stream);
     board::emulated_board board;
     const auto result = board.boot(image.boot_image_path, boot_args, board::loader_boot_options());
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(boot_ends, kernel_size_refused,
 TEST(boot_ends, whole_kernel_window_with_an_early_end_marker) {
     const bytes kernel = kernel_like(3000, 4);
     bytes stream = compress("window", kernel, {"--end-marker"});
-    set_header_size(stream, memory_map::kernel_window_size);
+    host::set_uncompressed_size(stream, memory_map::kernel_window_size);
     const built_image image = build_from_stream("window", stream);
     board::emulated_board board;
     board.fill_memory(memory_map::kernel_load_address + 0x100000, 16, 0xC3);

@@ -8,7 +8,6 @@
 
 #include "host/files.h"
 #include "host/scratch_directory.h"
-#include "host/stream_header.h"
 #include "tests/support/mkbootimage_runner.h"
 
 namespace boot_test {
@@ -100,7 +99,5 @@ bytes kernel_like(size_t size, uint32_t seed) {
     }
     return data;
 }
-
-void set_header_size(bytes& stream, uint64_t size) { host::set_uncompressed_size(stream, size); }
 
 }  // namespace boot_test

@@ -35,7 +35,4 @@ bytes compress(const std::string& name, const bytes& kernel, const std::vector<s
 // Kernel-like test data: code-ish words, runs, text and noise.
 bytes kernel_like(size_t size, uint32_t seed);
 
-// The header's 64-bit size field, rewritten.
-void set_header_size(bytes& stream, uint64_t size);
-
 }  // namespace boot_test

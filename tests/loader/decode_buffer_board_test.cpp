@@ -48,14 +48,14 @@ public:
                            untouched);
         board_.fill_memory(stack_top_, table_bytes, 0);
         board_.write_word(stack_top_ + table_bytes, canary_word);
-        set_global(globals_offset::stream_remaining, static_cast<uint32_t>(stream.size()));
-        set_global(globals_offset::stream_cursor, input_address);
-        set_global(globals_offset::lc, p.lc);
-        set_global(globals_offset::lp, p.lp);
-        set_global(globals_offset::pb, p.pb);
-        set_global(globals_offset::probabilities, 0);
-        set_global(globals_offset::kernel_size, kernel_size);
-        set_global(globals_offset::kernel_load_address, memory_map::kernel_load_address);
+        loader_.set_global(globals_offset::stream_remaining, static_cast<uint32_t>(stream.size()));
+        loader_.set_global(globals_offset::stream_cursor, input_address);
+        loader_.set_global(globals_offset::lc, p.lc);
+        loader_.set_global(globals_offset::lp, p.lp);
+        loader_.set_global(globals_offset::pb, p.pb);
+        loader_.set_global(globals_offset::probabilities, 0);
+        loader_.set_global(globals_offset::kernel_size, kernel_size);
+        loader_.set_global(globals_offset::kernel_load_address, memory_map::kernel_load_address);
 
         board_run r;
         r.run = board_.call("lzma_decode_buffer", {}, 20'000'000'000ull);
@@ -76,17 +76,14 @@ public:
         EXPECT_TRUE(
             untouched_bytes(board_.read_memory(memory_map::kernel_load_address + output_capacity, output_guard)));
         EXPECT_EQ(board_.read_word(stack_top_ + table_bytes), canary_word);
-        EXPECT_EQ(global(globals_offset::stream_remaining), stream.size());
-        EXPECT_EQ(global(globals_offset::stream_cursor), input_address);
-        EXPECT_EQ(global(globals_offset::probabilities), stack_top_);
-        EXPECT_EQ(global(globals_offset::kernel_size), kernel_size);
+        EXPECT_EQ(loader_.global(globals_offset::stream_remaining), stream.size());
+        EXPECT_EQ(loader_.global(globals_offset::stream_cursor), input_address);
+        EXPECT_EQ(loader_.global(globals_offset::probabilities), stack_top_);
+        EXPECT_EQ(loader_.global(globals_offset::kernel_size), kernel_size);
         return r;
     }
 
 private:
-    void set_global(uint32_t offset, uint32_t value) { loader_.set_global(offset, value); }
-    uint32_t global(uint32_t offset) const { return loader_.global(offset); }
-
     test_support::loader_board loader_;
     board::emulated_board& board_;
     const uint32_t stack_top_;

@@ -21,6 +21,7 @@
 #include "tests/decoder/symbol_encoder.h"
 #include "tests/decoder/test_streams.h"
 #include "host/files.h"
+#include "host/stream_header.h"
 
 namespace {
 
@@ -36,14 +37,13 @@ void write_seed(const std::filesystem::path& directory, const std::string& name,
     host::write_file((directory / name).string(), seed);
 }
 
-uint8_t properties_byte(const lzma_test::properties& p) { return static_cast<uint8_t>(p.lc + 9 * p.lp + 45 * p.pb); }
+uint8_t properties_byte(const lzma_test::properties& p) {
+    return static_cast<uint8_t>(host::properties_byte({p.lc, p.lp, p.pb}));
+}
 
 void write_lzma_file(const std::filesystem::path& directory, const std::string& name, uint8_t properties,
                      uint32_t dictionary_size, uint64_t size, const std::vector<uint8_t>& stream) {
-    std::vector<uint8_t> file(lzma_file_input::header_size);
-    file[0] = properties;
-    lzma_file_input::write_le(&file[lzma_file_input::dictionary_offset], 4, dictionary_size);
-    lzma_file_input::write_le(&file[lzma_file_input::size_offset], 8, size);
+    std::vector<uint8_t> file = host::header_bytes({properties, dictionary_size, size});
     file.insert(file.end(), stream.begin(), stream.end());
     host::write_file((directory / name).string(), file);
 }
